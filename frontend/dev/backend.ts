@@ -1,0 +1,278 @@
+// A stand-in back end for the development server: a counting timer, a settings record and
+// some made-up focus history, answering the pages' commands and sending their events.
+import { DEFAULT_SETTINGS, type AppSettings, PET_SPECIES } from "../src/stores/settings";
+import type { TimerPhase, TimerSnapshot } from "../src/stores/timer";
+import { addDays, localDateKey } from "../src/format/date";
+
+type Page = { label: string; deliver: (name: string, payloadJson: string) => void };
+
+interface DayRecord {
+  seconds: number;
+  count: number;
+  hours: number[]; // start hour of every session
+}
+
+const DAY_MS = 86_400_000;
+
+export class DevBackend {
+  settings: AppSettings = { ...DEFAULT_SETTINGS };
+  private pages = new Set<Page>();
+  private history = new Map<string, DayRecord>();
+  private snapshot: TimerSnapshot = {
+    phase: "idle",
+    remainingSeconds: 1500,
+    totalSeconds: 1500,
+    completedFocusSessions: 0,
+    isRunning: false,
+    isPaused: false,
+  };
+  private ticker: ReturnType<typeof setInterval> | null = null;
+  /** Seconds the timer advances per real second. */
+  speed = 1;
+  log: (line: string) => void = () => undefined;
+
+  constructor() {
+    this.seedHistory();
+    this.resetTimer();
+  }
+
+  attach(page: Page): () => void {
+    this.pages.add(page);
+    return () => this.pages.delete(page);
+  }
+
+  emit(name: string, payload: unknown, target?: string) {
+    const json = JSON.stringify(payload);
+    this.log(`event ${name}${target ? ` → ${target}` : ""}`);
+    for (const page of [...this.pages]) if (!target || page.label === target) page.deliver(name, json);
+  }
+
+  handle(label: string, cmd: string, args: Record<string, unknown>): unknown {
+    this.log(`${label}: ${cmd} ${JSON.stringify(args)}`);
+    switch (cmd) {
+      case "timer_get_state":
+        return this.snapshot;
+      case "timer_start":
+        if (!this.snapshot.isRunning) this.setTimer({ isRunning: true, isPaused: false, phase: this.snapshot.phase === "idle" ? "focus" : this.snapshot.phase });
+        return this.snapshot;
+      case "timer_pause":
+        if (this.snapshot.isRunning) this.setTimer({ isRunning: false, isPaused: true });
+        return this.snapshot;
+      case "timer_resume":
+        if (this.snapshot.isPaused) this.setTimer({ isRunning: true, isPaused: false });
+        return this.snapshot;
+      case "timer_skip":
+        this.advancePhase(false);
+        return this.snapshot;
+      case "timer_reset":
+        this.resetTimer();
+        this.emit("timer:tick", this.snapshot);
+        return this.snapshot;
+      case "settings_get":
+        return this.settings;
+      case "settings_save": {
+        const next = { ...this.settings, ...(args.settings as Partial<AppSettings>) };
+        if (!(PET_SPECIES as readonly string[]).includes(next.petSpecies)) next.petSpecies = "tomato";
+        this.settings = next;
+        this.emit("settings:changed", this.settings);
+        if (next.displayMode === "notch") {
+          this.emit("notch:unavailable", { fallbackReason: "This display has no notch." }, "settings");
+        }
+        return this.settings;
+      }
+      case "focus_heatmap":
+        return this.days(String(args.startDate), String(args.endDate)).map(([date, r]) => ({ date, focusSeconds: r.seconds, sessionCount: r.count }));
+      case "focus_hourly_summary": {
+        const buckets = Array.from({ length: 24 }, (_, hour) => ({ hour, focusSeconds: 0, sessionCount: 0 }));
+        for (const [, r] of this.days(String(args.startDate), String(args.endDate))) {
+          for (const hour of r.hours) {
+            buckets[hour].sessionCount += 1;
+            buckets[hour].focusSeconds += Math.round(r.seconds / Math.max(1, r.count));
+          }
+        }
+        return buckets;
+      }
+      case "focus_streak":
+        return this.streak(String(args.today));
+      case "focus_statistics": {
+        const today = this.history.get(String(args.today));
+        let totalFocusSeconds = 0;
+        let totalSessions = 0;
+        for (const r of this.history.values()) {
+          totalFocusSeconds += r.seconds;
+          totalSessions += r.count;
+        }
+        return {
+          totalFocusSeconds,
+          todayFocusSeconds: today?.seconds ?? 0,
+          todaySessions: today?.count ?? 0,
+          totalSessions,
+          ...this.streak(String(args.today)),
+        };
+      }
+      case "notch_window_ready":
+      case "activity_open":
+      case "activity_hide":
+      case "settings_open":
+      case "update_show":
+      case "update_hide":
+      case "update_set_title":
+        return null;
+      case "update_open":
+        if (label !== "settings") throw new Error("Only Settings can request an update check");
+        this.emit("update:check", args.manual ? "manual" : "automatic", "update");
+        return null;
+      case "update_take_request":
+        if (label !== "update") throw new Error("Only the update window can manage update state");
+        return null;
+      case "event:emit":
+        this.emit(String(args.event), args.payload);
+        return null;
+      case "event:emit_to":
+        this.emit(String(args.event), args.payload, String(args.target));
+        return null;
+      case "app:version":
+        return "0.3.0";
+      case "app:name":
+        return "Tandlet";
+      case "autostart:is_enabled":
+        return false;
+      case "autostart:enable":
+      case "autostart:disable":
+      case "opener:open_url":
+      case "window:start_dragging":
+        return null;
+      case "updater:check":
+        return null;
+      case "window:set_size":
+      case "window:show":
+      case "window:hide":
+        throw new Error(`${cmd} not allowed by the capability`);
+      default:
+        throw new Error(`unknown command ${cmd}`);
+    }
+  }
+
+  /** Jumps to the last second of the running phase. */
+  finishPhase() {
+    this.snapshot = { ...this.snapshot, remainingSeconds: Math.min(this.snapshot.remainingSeconds, 1) };
+    this.emit("timer:tick", this.snapshot);
+  }
+
+  private lengthOf(phase: TimerPhase): number {
+    const s = this.settings;
+    const minutes = phase === "shortBreak" ? s.shortBreakMinutes : phase === "longBreak" ? s.longBreakMinutes : s.focusMinutes;
+    return minutes * 60;
+  }
+
+  private resetTimer() {
+    const total = this.lengthOf("focus");
+    this.snapshot = { phase: "idle", remainingSeconds: total, totalSeconds: total, completedFocusSessions: this.snapshot.completedFocusSessions, isRunning: false, isPaused: false };
+    this.stopTicker();
+  }
+
+  private setTimer(patch: Partial<TimerSnapshot>) {
+    this.snapshot = { ...this.snapshot, ...patch };
+    if (this.snapshot.isRunning) this.startTicker();
+    else this.stopTicker();
+    this.emit("timer:tick", this.snapshot);
+  }
+
+  private startTicker() {
+    if (this.ticker) return;
+    this.ticker = setInterval(() => this.tick(), 1000);
+  }
+
+  private stopTicker() {
+    if (this.ticker) clearInterval(this.ticker);
+    this.ticker = null;
+  }
+
+  private tick() {
+    if (!this.snapshot.isRunning) return;
+    const remaining = this.snapshot.remainingSeconds - this.speed;
+    if (remaining > 0) {
+      this.snapshot = { ...this.snapshot, remainingSeconds: remaining };
+      this.emit("timer:tick", this.snapshot);
+    } else {
+      this.advancePhase(true);
+    }
+  }
+
+  private advancePhase(completed: boolean) {
+    const { phase, completedFocusSessions } = this.snapshot;
+    let count = completedFocusSessions;
+    let next: TimerPhase;
+    if (phase === "focus" || phase === "idle") {
+      if (completed) {
+        count += 1;
+        this.record(this.snapshot.totalSeconds);
+      }
+      next = count > 0 && count % this.settings.longBreakInterval === 0 && completed ? "longBreak" : "shortBreak";
+    } else {
+      next = "focus";
+    }
+    const total = this.lengthOf(next);
+    this.stopTicker();
+    this.snapshot = { phase: next, remainingSeconds: total, totalSeconds: total, completedFocusSessions: count, isRunning: false, isPaused: false };
+    this.emit("timer:tick", this.snapshot);
+    this.emit("timer:phase-changed", this.snapshot);
+  }
+
+  private record(seconds: number) {
+    const now = new Date();
+    const key = localDateKey(now);
+    const day = this.history.get(key) ?? { seconds: 0, count: 0, hours: [] };
+    day.seconds += seconds;
+    day.count += 1;
+    day.hours.push(now.getHours());
+    this.history.set(key, day);
+  }
+
+  private seedHistory() {
+    // A repeatable made-up history: most days one to four sessions, some days off.
+    let seed = 7;
+    const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
+    const today = new Date();
+    for (let back = 100; back >= 1; back--) {
+      if (random() < 0.3) continue;
+      const count = 1 + Math.floor(random() * 4);
+      const hours = Array.from({ length: count }, () => 8 + Math.floor(random() * 10));
+      this.history.set(localDateKey(addDays(today, -back)), { seconds: count * 1500, count, hours });
+    }
+  }
+
+  private days(start: string, end: string): [string, DayRecord][] {
+    const result: [string, DayRecord][] = [];
+    const [y, m, d] = start.split("-").map(Number);
+    for (let day = new Date(y, m - 1, d, 12), n = 0; n < 4000; n++, day = addDays(day, 1)) {
+      const key = localDateKey(day);
+      if (key > end) break;
+      result.push([key, this.history.get(key) ?? { seconds: 0, count: 0, hours: [] }]);
+    }
+    return result;
+  }
+
+  private streak(today: string) {
+    const keys = [...this.history.keys()].sort();
+    let longest = 0;
+    let run = 0;
+    let previous = 0;
+    for (const key of keys) {
+      const [y, m, d] = key.split("-").map(Number);
+      const t = new Date(y, m - 1, d, 12).getTime();
+      run = previous && Math.round((t - previous) / DAY_MS) === 1 ? run + 1 : 1;
+      longest = Math.max(longest, run);
+      previous = t;
+    }
+    const [y, m, d] = today.split("-").map(Number);
+    let day = new Date(y, m - 1, d, 12);
+    if (!this.history.has(localDateKey(day))) day = addDays(day, -1);
+    let current = 0;
+    while (this.history.has(localDateKey(day))) {
+      current += 1;
+      day = addDays(day, -1);
+    }
+    return { currentStreakDays: current, longestStreakDays: longest };
+  }
+}

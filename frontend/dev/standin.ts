@@ -1,0 +1,45 @@
+// Loaded by the development server before the page script: gives the page a bridge that
+// talks to the stand-in back end (the gallery's shared one when framed, else its own).
+// Add ?nohost to a page address to see how it behaves without any bridge.
+import { DevBackend } from "./backend";
+
+declare global {
+  interface Window {
+    __tandletDevBackend?: DevBackend;
+  }
+}
+
+const params = new URLSearchParams(location.search);
+if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
+  let backend: DevBackend | undefined;
+  try {
+    backend = window.parent !== window ? window.parent.__tandletDevBackend : undefined;
+  } catch {
+    backend = undefined;
+  }
+  if (!backend) backend = window.__tandletDevBackend = new DevBackend();
+  const shared = backend;
+  const label = params.get("window") ?? "main";
+  window.__TANDLET_WINDOW_LABEL__ = label;
+  shared.attach({
+    label,
+    deliver: (name, json) => window.__tandletDispatch?.(name, JSON.parse(json)),
+  });
+  window.webkit = {
+    messageHandlers: {
+      tandlet: {
+        postMessage: ({ cmd, args }) =>
+          new Promise((resolve, reject) => {
+            // Replies arrive asynchronously, as they do from the real back end.
+            setTimeout(() => {
+              try {
+                resolve(JSON.stringify(shared.handle(label, cmd, args) ?? null));
+              } catch (error) {
+                reject(error instanceof Error ? new Error(error.message) : new Error(String(error)));
+              }
+            }, 4);
+          }),
+      },
+    },
+  };
+}

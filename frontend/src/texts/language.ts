@@ -1,0 +1,34 @@
+// Which text table a page uses.
+import { useStore } from "../stores/store";
+import { settings } from "../stores/settings";
+import { EXPEDITION_TEXTS } from "./expedition";
+import { MAIN_TEXTS } from "./main";
+import type { ExpeditionTexts, Language, MainTexts } from "./types";
+
+export interface PreferredLanguages {
+  languages?: readonly string[];
+  language?: string;
+}
+
+/** "system" follows the web view's first preferred language; only Chinese and English exist. */
+export function resolveLanguage(
+  setting: string,
+  preferred: PreferredLanguages = typeof navigator === "undefined" ? {} : navigator,
+): Language {
+  if (setting === "zh" || setting === "en") return setting;
+  const list = preferred.languages ?? [];
+  const first = (list.length > 0 ? list[0] : preferred.language) ?? "";
+  return first.toLowerCase().startsWith("zh") ? "zh" : "en";
+}
+
+export const mainTexts = (language: Language): MainTexts => MAIN_TEXTS[language];
+export const expeditionTexts = (language: Language): ExpeditionTexts => EXPEDITION_TEXTS[language];
+
+/** The resolved language of the saved setting. */
+export function useLanguage(): Language {
+  return resolveLanguage(useStore(settings.store, (s) => s.language));
+}
+
+export function useTexts(): MainTexts {
+  return mainTexts(useLanguage());
+}

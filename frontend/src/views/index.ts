@@ -1,0 +1,17 @@
+// One view per window kind; any other kind renders nothing.
+import type { FunctionComponent } from "preact";
+import { ActivityView } from "./ActivityView";
+import { NotchView } from "./notch/NotchView";
+import { PetView } from "./PetView";
+import { PopoverView } from "./PopoverView";
+import { SettingsView } from "./SettingsView";
+import { UpdateView } from "./UpdateView";
+
+export const VIEWS: ReadonlyMap<string, FunctionComponent> = new Map(Object.entries({
+  popover: PopoverView,
+  settings: SettingsView,
+  activity: ActivityView,
+  notch: NotchView,
+  pet: PetView,
+  update: UpdateView,
+}));

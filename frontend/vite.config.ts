@@ -1,0 +1,39 @@
+/// <reference types="vitest/config" />
+import { defineConfig, type Plugin } from "vite";
+
+// The development server gives every page a stand-in bridge so that views can be
+// looked at in a plain browser. The production build never contains it.
+function standInBridge(): Plugin {
+  return {
+    name: "tandlet-stand-in-bridge",
+    transformIndexHtml: {
+      order: "pre",
+      handler(html, ctx) {
+        const tag = ctx.server ? '<script type="module" src="/dev/standin.ts"></script>' : "";
+        return html.replace("<!--stand-in-bridge-->", tag);
+      },
+    },
+  };
+}
+
+export default defineConfig({
+  base: "./",
+  plugins: [standInBridge()],
+  esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    cssCodeSplit: false,
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    target: "es2020",
+    rollupOptions: {
+      input: "index.html",
+      output: { inlineDynamicImports: true },
+    },
+  },
+  test: {
+    environment: "happy-dom",
+    include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"],
+  },
+});
