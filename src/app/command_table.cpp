@@ -1,0 +1,82 @@
+#include "app/command_table.h"
+
+#include <fmt/format.h>
+
+namespace tandlet::app {
+
+namespace {
+
+const char* json_type_name(const Json& v) {
+    if (v.is_null()) return "null";
+    if (v.is_boolean()) return "boolean";
+    if (v.is_number_float()) return "floating point number";
+    if (v.is_number_unsigned()) return "integer";
+    if (v.is_number_integer()) return "integer";
+    if (v.is_string()) return "string";
+    if (v.is_array()) return "sequence";
+    return "map";
+}
+
+}  // namespace
+
+std::string CommandContext::type_error(const char* key, const char* expected,
+                                       const Json& found) const {
+    std::string shown = found.is_number() || found.is_boolean() ? found.dump() : "";
+    return fmt::format("invalid args `{}` for command `{}`: invalid type: {}{}, expected {}", key,
+                       command, json_type_name(found), shown.empty() ? "" : " " + shown,
+                       expected);
+}
+
+std::string CommandContext::not_managed() const {
+    return fmt::format("state not managed for command `{}`", command);
+}
+
+Result<const Json*> CommandContext::raw_arg(const char* key) const {
+    if (args.is_object()) {
+        auto it = args.find(key);
+        if (it != args.end()) return &*it;
+    }
+    return fail(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
+                            key, command, command, key));
+}
+
+Result<std::string> CommandContext::string_arg(const char* key) const {
+    auto v = raw_arg(key);
+    if (!v) return std::move(v).take_error();
+    if (!(*v)->is_string()) return fail(type_error(key, "a string", **v));
+    return (*v)->get<std::string>();
+}
+
+Result<uint32_t> CommandContext::count_arg(const char* key) const {
+    auto v = raw_arg(key);
+    if (!v) return std::move(v).take_error();
+    const Json& j = **v;
+    if (j.is_number_unsigned() && j.get<uint64_t>() <= 0xFFFFFFFFull) return j.get<uint32_t>();
+    if (j.is_number_integer() && j.get<int64_t>() >= 0 && j.get<int64_t>() <= 0xFFFFFFFFll)
+        return uint32_t(j.get<int64_t>());
+    return fail(type_error(key, "an unsigned 32-bit integer", j));
+}
+
+Result<bool> CommandContext::bool_arg(const char* key) const {
+    auto v = raw_arg(key);
+    if (!v) return std::move(v).take_error();
+    if (!(*v)->is_boolean()) return fail(type_error(key, "a boolean", **v));
+    return (*v)->get<bool>();
+}
+
+Result<Json> CommandContext::object_arg(const char* key) const {
+    auto v = raw_arg(key);
+    if (!v) return std::move(v).take_error();
+    return **v;
+}
+
+void CommandTable::add(std::string name, CommandHandler handler) {
+    handlers_[std::move(name)] = std::move(handler);
+}
+
+const CommandHandler* CommandTable::find(const std::string& name) const {
+    auto it = handlers_.find(name);
+    return it == handlers_.end() ? nullptr : &it->second;
+}
+
+}  // namespace tandlet::app

@@ -1,0 +1,146 @@
+#include "app/facilities.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "app/identity.h"
+
+namespace tandlet::app {
+
+namespace {
+
+constexpr std::array<std::string_view, 16> kGranted = {
+    "event:emit",           "event:emit_to",        "app:version",
+    "app:name",             "window:start_dragging", "window:inner_position",
+    "window:inner_size",    "window:scale_factor",  "autostart:is_enabled",
+    "autostart:enable",     "autostart:disable",    "opener:open_url",
+    "updater:check",        "updater:download_and_install", "updater:close",
+    "process:restart",
+};
+
+// Only these schemes leave the application through the system's URL handler.
+bool openable_url(const std::string& url) {
+    for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
+        if (url.size() > scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), url.begin(),
+                       [](char a, char b) { return a == std::tolower((unsigned char)b); }))
+            return true;
+    }
+    return false;
+}
+
+Result<Json> status_reply(Status s) {
+    if (!s) return std::move(s).take_error();
+    return Json(nullptr);
+}
+
+Json position_json(platform::PhysicalPosition p) { return Json{{"x", p.x}, {"y", p.y}}; }
+Json size_json(platform::PhysicalSize s) { return Json{{"width", s.width}, {"height", s.height}}; }
+
+CommandTable built_in_facilities() {
+    CommandTable t;
+    t.add("event:emit", [](const CommandContext& ctx) -> Result<Json> {
+        auto event = ctx.string_arg("event");
+        if (!event) return std::move(event).take_error();
+        Json payload = ctx.args.is_object() ? ctx.args.value("payload", Json(nullptr)) : Json();
+        return status_reply(ctx.app.emit(*event, payload));
+    });
+    t.add("event:emit_to", [](const CommandContext& ctx) -> Result<Json> {
+        auto target = ctx.string_arg("target");
+        if (!target) return std::move(target).take_error();
+        auto event = ctx.string_arg("event");
+        if (!event) return std::move(event).take_error();
+        Json payload = ctx.args.value("payload", Json(nullptr));
+        return status_reply(ctx.app.emit(*event, payload, *target));
+    });
+    t.add("app:version", [](const CommandContext&) -> Result<Json> { return identity::kVersion; });
+    t.add("app:name", [](const CommandContext&) -> Result<Json> { return identity::kName; });
+    t.add("window:start_dragging", [](const CommandContext& ctx) -> Result<Json> {
+        return status_reply(ctx.app.start_dragging(ctx.window));
+    });
+    t.add("window:inner_position", [](const CommandContext& ctx) -> Result<Json> {
+        auto p = ctx.app.inner_position(ctx.window);
+        if (!p) return std::move(p).take_error();
+        return position_json(*p);
+    });
+    t.add("window:inner_size", [](const CommandContext& ctx) -> Result<Json> {
+        auto s = ctx.app.inner_size(ctx.window);
+        if (!s) return std::move(s).take_error();
+        return size_json(*s);
+    });
+    t.add("window:scale_factor", [](const CommandContext& ctx) -> Result<Json> {
+        auto s = ctx.app.scale_factor(ctx.window);
+        if (!s) return std::move(s).take_error();
+        return *s;
+    });
+    t.add("autostart:is_enabled", [](const CommandContext& ctx) -> Result<Json> {
+        auto enabled = ctx.app.autostart().is_enabled();
+        if (!enabled) return std::move(enabled).take_error();
+        return *enabled;
+    });
+    t.add("autostart:enable", [](const CommandContext& ctx) -> Result<Json> {
+        return status_reply(ctx.app.autostart().enable());
+    });
+    t.add("autostart:disable", [](const CommandContext& ctx) -> Result<Json> {
+        return status_reply(ctx.app.autostart().disable());
+    });
+    t.add("opener:open_url", [](const CommandContext& ctx) -> Result<Json> {
+        auto url = ctx.string_arg("url");
+        if (!url) return std::move(url).take_error();
+        if (!openable_url(*url))
+            return fail(fmt::format("Refusing to open {}: only web, mail and telephone links "
+                                    "are opened",
+                                    *url));
+        return status_reply(ctx.app.open_url(*url));
+    });
+    t.add("process:restart", [](const CommandContext& ctx) -> Result<Json> {
+        ctx.app.restart();
+        return Json(nullptr);
+    });
+    return t;
+}
+
+std::mutex& table_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+CommandTable& facility_table() {
+    static CommandTable table = built_in_facilities();
+    return table;
+}
+
+}  // namespace
+
+bool facility_granted(const std::string& name) {
+    for (auto granted : kGranted)
+        if (granted == name) return true;
+    return false;
+}
+
+void register_facility(const std::string& name, CommandHandler handler) {
+    std::lock_guard lock(table_mutex());
+    facility_table().add(name, std::move(handler));
+}
+
+Result<Json> invoke_facility(platform::App& app, const std::string& window,
+                             const std::string& name, const Json& args) {
+    if (!facility_granted(name))
+        return fail(fmt::format("{} not allowed: the window's capability does not grant it", name));
+    CommandHandler handler;
+    {
+        std::lock_guard lock(table_mutex());
+        const CommandHandler* found = facility_table().find(name);
+        if (!found) return fail(fmt::format("{} is not available in this build", name));
+        handler = *found;
+    }
+    CommandContext ctx(app, window, name, args);
+    return handler(ctx);
+}
+
+}  // namespace tandlet::app

@@ -1,0 +1,20 @@
+#pragma once
+// Start-up of the application on any backend: managed state, the windows created at
+// start, and the set-up hook.
+#include "common/result.h"
+#include "platform/platform.h"
+
+namespace tandlet::app {
+
+struct SetupOptions {
+    // Production starts the worker threads; tests and the driver run their steps instead.
+    bool start_workers = true;
+};
+
+void register_managed_state(platform::App& app);
+// Creates the hidden windows of the window table marked for creation at start, in order.
+Status create_start_windows(platform::App& app);
+// The set-up hook, run once on the main thread after the start windows exist.
+Status run_setup_hook(platform::App& app, const SetupOptions& options);
+
+}  // namespace tandlet::app

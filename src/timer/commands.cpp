@@ -1,0 +1,128 @@
+#include "timer/commands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "common/diagnostics.h"
+
+namespace tandlet::timer {
+
+namespace {
+
+constexpr const char* kTick = "timer:tick";
+constexpr const char* kPhaseChanged = "timer:phase-changed";
+
+TimerState& managed_timer_state(platform::App& app) {
+    TimerState* state = app.state<TimerState>();
+    if (!state) {
+        std::fputs("TimerState is not registered with the application\n", stderr);
+        std::abort();
+    }
+    return *state;
+}
+
+// The phase-end sequence of the worker, run without the timer lock.
+void on_phase_end(platform::App& app, const TimerSnapshot& before, const TimerSnapshot& after) {
+    const bool focus_completed =
+        before.phase == TimerPhase::Focus &&
+        (after.phase == TimerPhase::ShortBreak || after.phase == TimerPhase::LongBreak);
+    if (focus_completed) {
+        // RECORDING: the completed focus period (duration = before.total_seconds) is stored
+        // in the focus history here; failures reported as "focus session recording failed".
+    }
+    // NOTIFICATION: the settings are read here (under the settings lock, never with the timer
+    // lock) and, when notifications are on, the phase change is posted to the user.
+    (void)app.emit(kPhaseChanged, to_json(after));
+}
+
+}  // namespace
+
+Result<TimerSnapshot> mutate_and_emit(platform::App& app, TimerState& state,
+                                      const EngineOperation& operation) {
+    auto engine = state.engine.lock();
+    if (!engine) return fail(kTimerUnavailable);
+    TimerSnapshot snapshot = operation(**engine);
+    Status published = app.emit(kTick, to_json(snapshot));
+    engine.reset();
+    if (!published) return fail("Failed to emit timer event: " + published.error());
+    return snapshot;
+}
+
+Result<TimerSnapshot> apply_timer_config_and_emit(platform::App& app, TimerState& state,
+                                                  const TimerConfig& config) {
+    return mutate_and_emit(app, state,
+                           [&config](TimerEngine& e) { return e.apply_config(config); });
+}
+
+Result<TimerSnapshot> timer_get_state(TimerState& state) {
+    auto engine = state.engine.lock();
+    if (!engine) return fail(kTimerUnavailable);
+    return (*engine)->snapshot();
+}
+
+Result<TimerSnapshot> current_managed_timer_snapshot(platform::App& app) {
+    return timer_get_state(managed_timer_state(app));
+}
+
+TickOutcome mutate_timer_and_emit(TimerState& state, platform::App& app) {
+    TickOutcome outcome;
+    auto engine = state.engine.lock();
+    if (!engine) {
+        outcome.result = fail(kTimerUnavailable);
+        return outcome;
+    }
+    std::optional<TickResult> tick = (*engine)->tick();
+    if (tick) {
+        if (Status published = app.emit(kTick, to_json(tick->after)); !published)
+            outcome.publish_error = "Failed to emit timer event: " + published.error();
+    }
+    engine.reset();
+    outcome.result = tick;
+    return outcome;
+}
+
+std::optional<TimerSnapshot> timer_worker_step(platform::App& app) {
+    TickOutcome outcome = mutate_timer_and_emit(managed_timer_state(app), app);
+    if (outcome.publish_error) report_failure("timer tick event failed", *outcome.publish_error);
+    if (!outcome.result || !outcome.result.value()) return std::nullopt;
+    const TickResult& tick = *outcome.result.value();
+    if (tick.before.phase != tick.after.phase) on_phase_end(app, tick.before, tick.after);
+    return tick.after;
+}
+
+void spawn_timer_worker(platform::App& app) {
+    std::thread([&app] {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            timer_worker_step(app);
+        }
+    }).detach();
+}
+
+void register_timer_commands(app::CommandTable& table) {
+    auto changing = [](EngineOperation operation) {
+        return [operation](const app::CommandContext& ctx) -> Result<Json> {
+            auto state = ctx.state<TimerState>();
+            if (!state) return std::move(state).take_error();
+            auto snapshot = mutate_and_emit(ctx.app, **state, operation);
+            if (!snapshot) return std::move(snapshot).take_error();
+            return to_json(*snapshot);
+        };
+    };
+    table.add("timer_get_state", [](const app::CommandContext& ctx) -> Result<Json> {
+        auto state = ctx.state<TimerState>();
+        if (!state) return std::move(state).take_error();
+        auto snapshot = timer_get_state(**state);
+        if (!snapshot) return std::move(snapshot).take_error();
+        return to_json(*snapshot);
+    });
+    table.add("timer_start", changing([](TimerEngine& e) { return e.start(); }));
+    table.add("timer_pause", changing([](TimerEngine& e) { return e.pause(); }));
+    table.add("timer_resume", changing([](TimerEngine& e) { return e.resume(); }));
+    table.add("timer_skip", changing([](TimerEngine& e) { return e.skip(); }));
+    table.add("timer_reset", changing([](TimerEngine& e) { return e.reset(); }));
+}
+
+}  // namespace tandlet::timer

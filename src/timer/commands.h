@@ -1,0 +1,48 @@
+#pragma once
+// The timer service: owns the one engine behind a poisonable lock, publishes every change
+// as `timer:tick`, and runs the once-a-second worker with its phase-end sequence.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/command_table.h"
+#include "common/poison_mutex.h"
+#include "common/result.h"
+#include "platform/platform.h"
+#include "timer/engine.h"
+
+namespace tandlet::timer {
+
+// Managed state: one mutex over the one engine of the process.
+struct TimerState {
+    PoisonMutex<TimerEngine> engine;
+};
+
+inline constexpr const char* kTimerUnavailable = "Timer state is unavailable";
+
+using EngineOperation = std::function<TimerSnapshot(TimerEngine&)>;
+
+// Applies the operation under the lock and publishes `timer:tick` while still holding it.
+Result<TimerSnapshot> mutate_and_emit(platform::App& app, TimerState& state,
+                                      const EngineOperation& operation);
+Result<TimerSnapshot> apply_timer_config_and_emit(platform::App& app, TimerState& state,
+                                                  const TimerConfig& config);
+Result<TimerSnapshot> timer_get_state(TimerState& state);
+// Ends the program when TimerState was never registered.
+Result<TimerSnapshot> current_managed_timer_snapshot(platform::App& app);
+
+struct TickOutcome {
+    // Empty when the timer was not running.
+    Result<std::optional<TickResult>> result = std::optional<TickResult>{};
+    std::optional<std::string> publish_error;
+};
+TickOutcome mutate_timer_and_emit(TimerState& state, platform::App& app);
+
+// One pass of the timer worker without its sleep. Returns the snapshot after the tick, or
+// nothing when the timer was not running or is unavailable.
+std::optional<TimerSnapshot> timer_worker_step(platform::App& app);
+void spawn_timer_worker(platform::App& app);
+
+void register_timer_commands(app::CommandTable& table);
+
+}  // namespace tandlet::timer

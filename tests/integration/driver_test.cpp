@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "driver.h"
+#include "support/temp_dir.h"
+
+using namespace tandlet;
+
+namespace {
+
+struct DriverFixture : ::testing::Test {
+    tandlet::test_support::TempDir dir;
+    headless::Driver driver{dir.path() / "config", dir.path() / "data"};
+    void SetUp() override { ASSERT_TRUE(driver.start().ok()); }
+    std::vector<Json> send(const std::string& line) {
+        std::vector<Json> out;
+        for (auto& l : driver.handle_line(line)) out.push_back(Json::parse(l));
+        return out;
+    }
+};
+
+TEST_F(DriverFixture, BadRequestsAnswerWithErrorsAndTheDriverGoesOn) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    for (auto c : {Case{"not json", "request is not valid JSON"},
+                   Case{"[1,2]", "request must be a JSON object"},
+                   Case{R"({"op":"fly"})", "unknown op `fly`"},
+                   Case{R"({"nope":1})", "missing field `op`"},
+                   Case{R"({"op":"invoke","cmd":"timer_start"})", "missing field `window`"},
+                   Case{R"({"op":"closeWindow","label":"nowhere"})", "window not found: nowhere"},
+                   Case{R"({"op":"tick","count":-2})", "field `count` must not be negative"}}) {
+        auto out = send(c.line);
+        ASSERT_EQ(out.size(), 1u) << c.line;
+        EXPECT_EQ(out[0], Json({{"err", c.error}})) << c.line;
+    }
+    EXPECT_EQ(send(R"({"op":"invoke","window":"popover","cmd":"timer_get_state"})")
+                  .back()["ok"]["phase"],
+              "idle");
+}
+
+TEST_F(DriverFixture, StartWindowsExistHidden) {
+    Json windows = send(R"({"op":"windows"})").back()["ok"];
+    std::vector<std::string> labels;
+    for (auto& [label, w] : windows.items()) {
+        labels.push_back(label);
+        EXPECT_FALSE(w["visible"].get<bool>()) << label;
+        EXPECT_FALSE(w["resizable"].get<bool>()) << label;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"activity", "notch", "pet", "settings"}));
+    EXPECT_EQ(windows["settings"]["title"], "Tandlet Settings");
+    EXPECT_EQ(windows["activity"]["size"], Json({{"width", 680.0}, {"height", 850.0}}));
+    EXPECT_EQ(windows["pet"]["transparent"], true);
+}
+
+TEST_F(DriverFixture, TickRunsAFocusPeriodToItsEnd) {
+    send(R"({"op":"invoke","window":"popover","cmd":"timer_start"})");
+    auto out = send(R"({"op":"tick","count":1500})");
+    ASSERT_EQ(out.size(), 1502u);
+    EXPECT_EQ(out[1498]["payload"]["remainingSeconds"], 1);
+    EXPECT_EQ(out[1499]["event"], "timer:tick");
+    EXPECT_EQ(out[1500]["event"], "timer:phase-changed");
+    EXPECT_EQ(out[1500]["target"], nullptr);
+    EXPECT_EQ(out[1501]["ok"]["phase"], "shortBreak");
+    EXPECT_EQ(send(R"({"op":"tick"})").back(), Json({{"ok", nullptr}}));
+}
+
+TEST_F(DriverFixture, FaultsMakePublishingFail) {
+    send(R"({"op":"faults","emit":true})");
+    auto out = send(R"({"op":"invoke","window":"popover","cmd":"timer_start"})");
+    ASSERT_EQ(out.size(), 1u) << "no event line for a failed publish";
+    EXPECT_EQ(out[0]["err"], "Failed to emit timer event: event delivery failed");
+}
+
+// The real program over pipes: start-up output, then one result line per request.
+TEST(DriverProgram, AnswersOverStandardStreams) {
+    tandlet::test_support::TempDir dir;
+    auto input = dir.path() / "in.jsonl";
+    auto output = dir.path() / "out.jsonl";
+    std::ofstream(input) << R"({"op":"invoke","window":"popover","cmd":"timer_start","args":{}})"
+                         << "\n"
+                         << R"({"op":"tick","count":2})" << "\n"
+                         << "garbage\n";
+    std::string cmd = std::string(TANDLET_HEADLESS_BINARY) + " --config-dir " +
+                      (dir.path() / "c").string() + " --data-dir " + (dir.path() / "d").string() +
+                      " < " + input.string() + " > " + output.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(output);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], R"({"ok":"ready"})");
+    EXPECT_EQ(lines[1],
+              R"({"event":"timer:tick","target":null,"payload":{"phase":"focus",)"
+              R"("remainingSeconds":1500,"totalSeconds":1500,"completedFocusSessions":0,)"
+              R"("isRunning":true,"isPaused":false}})");
+    EXPECT_EQ(Json::parse(lines[2])["ok"]["remainingSeconds"], 1500);
+    EXPECT_EQ(Json::parse(lines[4])["event"], "timer:tick");
+    EXPECT_EQ(Json::parse(lines[5])["ok"]["remainingSeconds"], 1498);
+    EXPECT_EQ(lines[6], R"({"err":"request is not valid JSON"})");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Driver ops for commands, the timer worker, clocks and windows.
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/dispatcher.h"
+#include "driver.h"
+#include "timer/commands.h"
+
+namespace tandlet::headless {
+
+namespace {
+
+Result<int64_t> integer_field(const Json& request, const char* key) {
+    auto n = Driver::number_field(request, key);
+    if (!n) return std::move(n).take_error();
+    if (*n != std::floor(*n)) return fail(fmt::format("field `{}` must be an integer", key));
+    return int64_t(*n);
+}
+
+std::optional<int64_t> optional_integer(const Json& request, const char* key, Status& error) {
+    if (!request.contains(key)) return std::nullopt;
+    auto n = integer_field(request, key);
+    if (!n) {
+        error = std::move(n).take_error();
+        return std::nullopt;
+    }
+    return *n;
+}
+
+Json window_json(const platform::headless::WindowState& w) {
+    Json j = Json::object();
+    j["title"] = w.title;
+    j["visible"] = w.visible;
+    j["focused"] = w.focused;
+    j["alwaysOnTop"] = w.always_on_top;
+    j["position"] = Json{{"x", w.position.x}, {"y", w.position.y}};
+    j["size"] = Json{{"width", w.size.width}, {"height", w.size.height}};
+    j["decorations"] = w.spec.decorations;
+    j["transparent"] = w.spec.transparent;
+    j["skipTaskbar"] = w.spec.skip_taskbar;
+    j["resizable"] = false;
+    return j;
+}
+
+Result<Json> null_or_error(Status s) {
+    if (!s) return std::move(s).take_error();
+    return Json(nullptr);
+}
+
+}  // namespace
+
+void register_core_ops(Driver& driver) {
+    driver.add_op("invoke", [](Driver& d, const Json& r) -> Result<Json> {
+        auto window = Driver::string_field(r, "window");
+        if (!window) return std::move(window).take_error();
+        auto cmd = Driver::string_field(r, "cmd");
+        if (!cmd) return std::move(cmd).take_error();
+        Json args = r.contains("args") ? r["args"] : Json::object();
+        return app::handle_page_request(d.app(), *window, *cmd, args);
+    });
+    driver.add_op("tick", [](Driver& d, const Json& r) -> Result<Json> {
+        int64_t count = 1;
+        if (r.contains("count")) {
+            auto n = integer_field(r, "count");
+            if (!n) return std::move(n).take_error();
+            if (*n < 0) return fail("field `count` must not be negative");
+            count = *n;
+        }
+        Json last = nullptr;
+        for (int64_t i = 0; i < count; ++i) {
+            auto snapshot = timer::timer_worker_step(d.app());
+            last = snapshot ? timer::to_json(*snapshot) : Json(nullptr);
+            d.app().drain_main_queue();
+        }
+        return last;
+    });
+    driver.add_op("clock", [](Driver& d, const Json& r) -> Result<Json> {
+        Status error;
+        auto wall = optional_integer(r, "wallMs", error);
+        auto mono = optional_integer(r, "monoMs", error);
+        if (!error) return std::move(error).take_error();
+        d.app().set_clocks(wall, mono);
+        return Json(nullptr);
+    });
+    driver.add_op("advance", [](Driver& d, const Json& r) -> Result<Json> {
+        auto ms = integer_field(r, "ms");
+        if (!ms) return std::move(ms).take_error();
+        d.app().advance(*ms);
+        return Json(nullptr);
+    });
+    driver.add_op("windows", [](Driver& d, const Json&) -> Result<Json> {
+        Json all = Json::object();
+        for (const auto& [label, w] : d.app().windows()) all[label] = window_json(w);
+        return all;
+    });
+    driver.add_op("closeWindow", [](Driver& d, const Json& r) -> Result<Json> {
+        auto label = Driver::string_field(r, "label");
+        if (!label) return std::move(label).take_error();
+        return null_or_error(d.app().request_close(*label));
+    });
+    driver.add_op("focusLost", [](Driver& d, const Json& r) -> Result<Json> {
+        auto label = Driver::string_field(r, "label");
+        if (!label) return std::move(label).take_error();
+        return null_or_error(d.app().lose_focus(*label));
+    });
+    driver.add_op("faults", [](Driver& d, const Json& r) -> Result<Json> {
+        auto emit = Driver::bool_field(r, "emit");
+        if (!emit) return std::move(emit).take_error();
+        d.app().set_emit_fails(*emit);
+        return Json(nullptr);
+    });
+}
+
+}  // namespace tandlet::headless

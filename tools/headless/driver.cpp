@@ -1,0 +1,95 @@
+#include "driver.h"
+
+#include <fmt/format.h>
+
+#include "app/setup.h"
+
+namespace tandlet::headless {
+
+Driver::Driver(std::filesystem::path config_dir, std::filesystem::path data_dir)
+    : app_(std::move(config_dir), std::move(data_dir)) {
+    app_.add_listener([this](const std::string& name, const Json& payload,
+                             const platform::EventTarget& target) {
+        Json line = Json::object();
+        line["event"] = name;
+        line["target"] = target ? Json(*target) : Json(nullptr);
+        line["payload"] = payload;
+        std::lock_guard lock(events_mutex_);
+        pending_events_.push_back(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+    });
+    register_core_ops(*this);
+}
+
+void Driver::collect_events(std::vector<std::string>& out) {
+    std::lock_guard lock(events_mutex_);
+    for (auto& e : pending_events_) out.push_back(std::move(e));
+    pending_events_.clear();
+}
+
+Result<std::vector<std::string>> Driver::start() {
+    app::register_managed_state(app_);
+    if (Status s = app::create_start_windows(app_); !s) return std::move(s).take_error();
+    if (Status s = app::run_setup_hook(app_, {.start_workers = false}); !s)
+        return std::move(s).take_error();
+    app_.drain_main_queue();
+    std::vector<std::string> out;
+    collect_events(out);
+    out.push_back(R"({"ok":"ready"})");
+    return out;
+}
+
+Result<Json> Driver::run_op(const Json& request) {
+    if (!request.is_object()) return fail("request must be a JSON object");
+    auto op = string_field(request, "op");
+    if (!op) return std::move(op).take_error();
+    auto it = ops_.find(*op);
+    if (it == ops_.end()) return fail(fmt::format("unknown op `{}`", *op));
+    return it->second(*this, request);
+}
+
+std::vector<std::string> Driver::handle_line(const std::string& line) {
+    Json request = Json::parse(line, nullptr, false);
+    Result<Json> result = fail("");
+    if (request.is_discarded()) {
+        result = fail("request is not valid JSON");
+    } else {
+        try {
+            result = run_op(request);
+        } catch (const std::exception& e) {
+            result = fail(fmt::format("request failed: {}", e.what()));
+        }
+    }
+    app_.drain_main_queue();
+    std::vector<std::string> out;
+    collect_events(out);
+    Json reply = Json::object();
+    if (result)
+        reply["ok"] = *result;
+    else
+        reply["err"] = result.error();
+    out.push_back(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return out;
+}
+
+Result<std::string> Driver::string_field(const Json& request, const char* key) {
+    auto it = request.find(key);
+    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
+    if (!it->is_string()) return fail(fmt::format("field `{}` must be a string", key));
+    return it->get<std::string>();
+}
+
+Result<double> Driver::number_field(const Json& request, const char* key) {
+    auto it = request.find(key);
+    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
+    if (!it->is_number()) return fail(fmt::format("field `{}` must be a number", key));
+    return it->get<double>();
+}
+
+Result<bool> Driver::bool_field(const Json& request, const char* key) {
+    auto it = request.find(key);
+    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
+    if (!it->is_boolean()) return fail(fmt::format("field `{}` must be true or false", key));
+    return it->get<bool>();
+}
+
+}  // namespace tandlet::headless
