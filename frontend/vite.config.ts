@@ -34,6 +34,8 @@ export default defineConfig({
   },
   test: {
     environment: "happy-dom",
+    // A zone with daylight-saving changes, so date arithmetic is tested where it can go wrong.
+    env: { TZ: "Europe/Berlin" },
     include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"],
   },
 });
