@@ -23,8 +23,7 @@ std::string CommandContext::type_error(const char* key, const char* expected,
                                        const Json& found) const {
     std::string shown = found.is_number() || found.is_boolean() ? found.dump() : "";
     return fmt::format("invalid args `{}` for command `{}`: invalid type: {}{}, expected {}", key,
-                       command, json_type_name(found), shown.empty() ? "" : " " + shown,
-                       expected);
+                       command, json_type_name(found), shown.empty() ? "" : " " + shown, expected);
 }
 
 std::string CommandContext::not_managed() const {
@@ -36,8 +35,9 @@ Result<const Json*> CommandContext::raw_arg(const char* key) const {
         auto it = args.find(key);
         if (it != args.end()) return &*it;
     }
-    return fail(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
-                            key, command, command, key));
+    return fail(
+        fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key,
+                    command, command, key));
 }
 
 Result<std::string> CommandContext::string_arg(const char* key) const {

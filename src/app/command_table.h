@@ -12,7 +12,7 @@
 namespace tandlet::app {
 
 class CommandContext {
-public:
+  public:
     CommandContext(platform::App& app, const std::string& window, const std::string& command,
                    const Json& args)
         : app(app), window(window), command(command), args(args) {}
@@ -34,7 +34,7 @@ public:
     Result<bool> bool_arg(const char* key) const;
     Result<Json> object_arg(const char* key) const;
 
-private:
+  private:
     Result<const Json*> raw_arg(const char* key) const;
     std::string type_error(const char* key, const char* expected, const Json& found) const;
     std::string not_managed() const;
@@ -43,11 +43,11 @@ private:
 using CommandHandler = std::function<Result<Json>(const CommandContext&)>;
 
 class CommandTable {
-public:
+  public:
     void add(std::string name, CommandHandler handler);
     const CommandHandler* find(const std::string& name) const;
 
-private:
+  private:
     std::map<std::string, CommandHandler> handlers_;
 };
 

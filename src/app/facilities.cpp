@@ -15,11 +15,21 @@ namespace tandlet::app {
 namespace {
 
 constexpr std::array<std::string_view, 16> kGranted = {
-    "event:emit",           "event:emit_to",        "app:version",
-    "app:name",             "window:start_dragging", "window:inner_position",
-    "window:inner_size",    "window:scale_factor",  "autostart:is_enabled",
-    "autostart:enable",     "autostart:disable",    "opener:open_url",
-    "updater:check",        "updater:download_and_install", "updater:close",
+    "event:emit",
+    "event:emit_to",
+    "app:version",
+    "app:name",
+    "window:start_dragging",
+    "window:inner_position",
+    "window:inner_size",
+    "window:scale_factor",
+    "autostart:is_enabled",
+    "autostart:enable",
+    "autostart:disable",
+    "opener:open_url",
+    "updater:check",
+    "updater:download_and_install",
+    "updater:close",
     "process:restart",
 };
 
@@ -39,8 +49,12 @@ Result<Json> status_reply(Status s) {
     return Json(nullptr);
 }
 
-Json position_json(platform::PhysicalPosition p) { return Json{{"x", p.x}, {"y", p.y}}; }
-Json size_json(platform::PhysicalSize s) { return Json{{"width", s.width}, {"height", s.height}}; }
+Json position_json(platform::PhysicalPosition p) {
+    return Json{{"x", p.x}, {"y", p.y}};
+}
+Json size_json(platform::PhysicalSize s) {
+    return Json{{"width", s.width}, {"height", s.height}};
+}
 
 CommandTable built_in_facilities() {
     CommandTable t;
@@ -93,9 +107,10 @@ CommandTable built_in_facilities() {
         auto url = ctx.string_arg("url");
         if (!url) return std::move(url).take_error();
         if (!openable_url(*url))
-            return fail(fmt::format("Refusing to open {}: only web, mail and telephone links "
-                                    "are opened",
-                                    *url));
+            return fail(
+                fmt::format("Refusing to open {}: only web, mail and telephone links "
+                            "are opened",
+                            *url));
         return status_reply(ctx.app.open_url(*url));
     });
     t.add("process:restart", [](const CommandContext& ctx) -> Result<Json> {
@@ -128,8 +143,8 @@ void register_facility(const std::string& name, CommandHandler handler) {
     facility_table().add(name, std::move(handler));
 }
 
-Result<Json> invoke_facility(platform::App& app, const std::string& window,
-                             const std::string& name, const Json& args) {
+Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
+                             const Json& args) {
     if (!facility_granted(name))
         return fail(fmt::format("{} not allowed: the window's capability does not grant it", name));
     CommandHandler handler;

@@ -12,7 +12,7 @@ bool facility_granted(const std::string& name);
 // Adds a facility implementation (the updater registers its own).
 void register_facility(const std::string& name, CommandHandler handler);
 
-Result<Json> invoke_facility(platform::App& app, const std::string& window,
-                             const std::string& name, const Json& args);
+Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
+                             const Json& args);
 
 }  // namespace tandlet::app

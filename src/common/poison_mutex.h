@@ -12,9 +12,9 @@ namespace tandlet {
 
 template <class T>
 class PoisonMutex {
-public:
+  public:
     class Guard {
-    public:
+      public:
         Guard(Guard&& other) noexcept
             : owner_(std::exchange(other.owner_, nullptr)),
               lock_(std::move(other.lock_)),
@@ -28,7 +28,7 @@ public:
         T& operator*() { return owner_->value_; }
         T* operator->() { return &owner_->value_; }
 
-    private:
+      private:
         friend class PoisonMutex;
         explicit Guard(PoisonMutex* owner)
             : owner_(owner), lock_(owner->mutex_), exceptions_(std::uncaught_exceptions()) {}
@@ -49,7 +49,7 @@ public:
 
     bool is_poisoned() const { return poisoned_; }
 
-private:
+  private:
     std::mutex mutex_;
     std::atomic<bool> poisoned_{false};
     T value_{};

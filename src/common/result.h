@@ -12,17 +12,18 @@ struct Error {
     std::string text;
 };
 
-inline Error fail(std::string text) { return Error{std::move(text)}; }
+inline Error fail(std::string text) {
+    return Error{std::move(text)};
+}
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    template <class U,
-              class = std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                       !std::is_same_v<std::decay_t<U>, T> &&
-                                       !std::is_same_v<std::decay_t<U>, Error> &&
-                                       !std::is_same_v<std::decay_t<U>, Result>>>
+    template <class U, class = std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                                !std::is_same_v<std::decay_t<U>, T> &&
+                                                !std::is_same_v<std::decay_t<U>, Error> &&
+                                                !std::is_same_v<std::decay_t<U>, Result>>>
     Result(U&& value) : v_(std::in_place_index<0>, T(std::forward<U>(value))) {}
     Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
 
@@ -38,13 +39,13 @@ public:
     const std::string& error() const { return std::get<1>(v_).text; }
     Error take_error() && { return std::get<1>(std::move(v_)); }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 
 template <>
 class [[nodiscard]] Result<void> {
-public:
+  public:
     Result() = default;
     Result(Error error) : error_(std::move(error.text)), failed_(true) {}
 
@@ -53,7 +54,7 @@ public:
     const std::string& error() const { return error_; }
     Error take_error() && { return Error{std::move(error_)}; }
 
-private:
+  private:
     std::string error_;
     bool failed_ = false;
 };

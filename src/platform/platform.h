@@ -123,7 +123,7 @@ struct PetMouseEvent {
 
 // The floating desktop pet panel. Main thread only.
 class DesktopPetSurface {
-public:
+  public:
     virtual ~DesktopPetSurface() = default;
     virtual bool exists() const = 0;
     virtual Status create(const RgbaImage& image) = 0;
@@ -143,7 +143,7 @@ struct Notification {
 };
 
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     // True when granted, false when denied; an error when the system could not answer.
     virtual Result<bool> request_authorization() = 0;
@@ -151,7 +151,7 @@ public:
 };
 
 class Autostart {
-public:
+  public:
     virtual ~Autostart() = default;
     virtual Result<bool> is_enabled() = 0;
     virtual Status enable() = 0;
@@ -172,7 +172,7 @@ using EventListener =
 
 // The application handle. Shared by every thread; each member says where it may be called.
 class App {
-public:
+  public:
     virtual ~App() = default;
 
     // ---- events (any thread) ----
@@ -216,7 +216,8 @@ public:
     // ---- tray icon by id (main thread) ----
     virtual bool has_tray(const std::string& id) const = 0;
     virtual Status set_tray_image(const std::string& id, const RgbaImage& image) = 0;
-    virtual Status set_tray_title(const std::string& id, const std::optional<std::string>& title) = 0;
+    virtual Status set_tray_title(const std::string& id,
+                                  const std::optional<std::string>& title) = 0;
     virtual Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
     virtual Status set_tray_menu(const std::string& id, const Menu& menu) = 0;
     virtual void set_tray_handler(const std::string& id,
@@ -231,8 +232,8 @@ public:
     virtual Result<std::filesystem::path> data_dir() const = 0;
 
     // ---- clocks (any thread) ----
-    virtual int64_t wall_ms() const = 0;        // milliseconds since the Unix epoch
-    virtual int64_t monotonic_ms() const = 0;   // never goes back
+    virtual int64_t wall_ms() const = 0;       // milliseconds since the Unix epoch
+    virtual int64_t monotonic_ms() const = 0;  // never goes back
 
     // ---- system services (any thread unless said) ----
     virtual Notifier& notifier() = 0;
@@ -257,12 +258,12 @@ public:
         return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
-protected:
+  protected:
     // Hands the event to the pages of the target windows; fails when it cannot deliver.
     virtual Status deliver(const std::string& name, const Json& payload,
                            const EventTarget& target) = 0;
 
-private:
+  private:
     mutable std::mutex state_mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
     std::mutex listeners_mutex_;

@@ -4,10 +4,14 @@ namespace tandlet::timer {
 
 std::string_view phase_name(TimerPhase phase) {
     switch (phase) {
-        case TimerPhase::Idle: return "idle";
-        case TimerPhase::Focus: return "focus";
-        case TimerPhase::ShortBreak: return "shortBreak";
-        case TimerPhase::LongBreak: return "longBreak";
+        case TimerPhase::Idle:
+            return "idle";
+        case TimerPhase::Focus:
+            return "focus";
+        case TimerPhase::ShortBreak:
+            return "shortBreak";
+        case TimerPhase::LongBreak:
+            return "longBreak";
     }
     return "idle";
 }
@@ -26,9 +30,12 @@ Json to_json(const TimerSnapshot& s) {
 uint32_t TimerEngine::length_of(TimerPhase phase) const {
     switch (phase) {
         case TimerPhase::Idle:
-        case TimerPhase::Focus: return config_.focus_seconds;
-        case TimerPhase::ShortBreak: return config_.short_break_seconds;
-        case TimerPhase::LongBreak: return config_.long_break_seconds;
+        case TimerPhase::Focus:
+            return config_.focus_seconds;
+        case TimerPhase::ShortBreak:
+            return config_.short_break_seconds;
+        case TimerPhase::LongBreak:
+            return config_.long_break_seconds;
     }
     return config_.focus_seconds;
 }

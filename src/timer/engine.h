@@ -42,7 +42,7 @@ struct TickResult {
 };
 
 class TimerEngine {
-public:
+  public:
     TimerSnapshot snapshot() const;
     TimerSnapshot start();
     TimerSnapshot pause();
@@ -55,7 +55,7 @@ public:
 
     const TimerConfig& config() const { return config_; }
 
-private:
+  private:
     uint32_t length_of(TimerPhase phase) const;
     void enter(TimerPhase phase);
 

@@ -27,20 +27,20 @@ TEST_F(DriverFixture, BadRequestsAnswerWithErrorsAndTheDriverGoesOn) {
         const char* line;
         const char* error;
     };
-    for (auto c : {Case{"not json", "request is not valid JSON"},
-                   Case{"[1,2]", "request must be a JSON object"},
-                   Case{R"({"op":"fly"})", "unknown op `fly`"},
-                   Case{R"({"nope":1})", "missing field `op`"},
-                   Case{R"({"op":"invoke","cmd":"timer_start"})", "missing field `window`"},
-                   Case{R"({"op":"closeWindow","label":"nowhere"})", "window not found: nowhere"},
-                   Case{R"({"op":"tick","count":-2})", "field `count` must not be negative"}}) {
+    for (auto c :
+         {Case{"not json", "request is not valid JSON"},
+          Case{"[1,2]", "request must be a JSON object"},
+          Case{R"({"op":"fly"})", "unknown op `fly`"}, Case{R"({"nope":1})", "missing field `op`"},
+          Case{R"({"op":"invoke","cmd":"timer_start"})", "missing field `window`"},
+          Case{R"({"op":"closeWindow","label":"nowhere"})", "window not found: nowhere"},
+          Case{R"({"op":"tick","count":-2})", "field `count` must not be negative"}}) {
         auto out = send(c.line);
         ASSERT_EQ(out.size(), 1u) << c.line;
         EXPECT_EQ(out[0], Json({{"err", c.error}})) << c.line;
     }
-    EXPECT_EQ(send(R"({"op":"invoke","window":"popover","cmd":"timer_get_state"})")
-                  .back()["ok"]["phase"],
-              "idle");
+    EXPECT_EQ(
+        send(R"({"op":"invoke","window":"popover","cmd":"timer_get_state"})").back()["ok"]["phase"],
+        "idle");
 }
 
 TEST_F(DriverFixture, StartWindowsExistHidden) {
@@ -83,7 +83,8 @@ TEST(DriverProgram, AnswersOverStandardStreams) {
     auto output = dir.path() / "out.jsonl";
     std::ofstream(input) << R"({"op":"invoke","window":"popover","cmd":"timer_start","args":{}})"
                          << "\n"
-                         << R"({"op":"tick","count":2})" << "\n"
+                         << R"({"op":"tick","count":2})"
+                         << "\n"
                          << "garbage\n";
     std::string cmd = std::string(TANDLET_HEADLESS_BINARY) + " --config-dir " +
                       (dir.path() / "c").string() + " --data-dir " + (dir.path() / "d").string() +
@@ -94,10 +95,9 @@ TEST(DriverProgram, AnswersOverStandardStreams) {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], R"({"ok":"ready"})");
-    EXPECT_EQ(lines[1],
-              R"({"event":"timer:tick","target":null,"payload":{"phase":"focus",)"
-              R"("remainingSeconds":1500,"totalSeconds":1500,"completedFocusSessions":0,)"
-              R"("isRunning":true,"isPaused":false}})");
+    EXPECT_EQ(lines[1], R"({"event":"timer:tick","target":null,"payload":{"phase":"focus",)"
+                        R"("remainingSeconds":1500,"totalSeconds":1500,"completedFocusSessions":0,)"
+                        R"("isRunning":true,"isPaused":false}})");
     EXPECT_EQ(Json::parse(lines[2])["ok"]["remainingSeconds"], 1500);
     EXPECT_EQ(Json::parse(lines[4])["event"], "timer:tick");
     EXPECT_EQ(Json::parse(lines[5])["ok"]["remainingSeconds"], 1498);

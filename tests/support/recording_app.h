@@ -17,7 +17,7 @@ struct RecordedEvent {
 };
 
 class RecordingApp {
-public:
+  public:
     explicit RecordingApp(bool run_setup = true)
         : app(dirs.path() / "config", dirs.path() / "data") {
         app.add_listener([this](const std::string& name, const Json& payload,

@@ -36,21 +36,17 @@ TEST_P(CountArgTest, ReadsOnlyUnsigned32BitIntegers) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLayer, CountArgTest,
-    ::testing::Values(ArgCase{R"({"durationSeconds": 1500})", "durationSeconds", true, ""},
-                      ArgCase{R"({"durationSeconds": 0})", "durationSeconds", true, ""},
-                      ArgCase{R"({"durationSeconds": 4294967295})", "durationSeconds", true, ""},
-                      ArgCase{R"({"durationSeconds": 4294967296})", "durationSeconds", false,
-                              "invalid type"},
-                      ArgCase{R"({"durationSeconds": -1})", "durationSeconds", false,
-                              "invalid type"},
-                      ArgCase{R"({"durationSeconds": 1.5})", "durationSeconds", false,
-                              "invalid type"},
-                      ArgCase{R"({"durationSeconds": "1500"})", "durationSeconds", false,
-                              "invalid type"},
-                      ArgCase{R"({"durationSeconds": null})", "durationSeconds", false,
-                              "invalid type"},
-                      ArgCase{R"({})", "durationSeconds", false, "missing required key"},
-                      ArgCase{R"(null)", "durationSeconds", false, "missing required key"}));
+    ::testing::Values(
+        ArgCase{R"({"durationSeconds": 1500})", "durationSeconds", true, ""},
+        ArgCase{R"({"durationSeconds": 0})", "durationSeconds", true, ""},
+        ArgCase{R"({"durationSeconds": 4294967295})", "durationSeconds", true, ""},
+        ArgCase{R"({"durationSeconds": 4294967296})", "durationSeconds", false, "invalid type"},
+        ArgCase{R"({"durationSeconds": -1})", "durationSeconds", false, "invalid type"},
+        ArgCase{R"({"durationSeconds": 1.5})", "durationSeconds", false, "invalid type"},
+        ArgCase{R"({"durationSeconds": "1500"})", "durationSeconds", false, "invalid type"},
+        ArgCase{R"({"durationSeconds": null})", "durationSeconds", false, "invalid type"},
+        ArgCase{R"({})", "durationSeconds", false, "missing required key"},
+        ArgCase{R"(null)", "durationSeconds", false, "missing required key"}));
 
 TEST(CommandLayer, StringAndBoolArgumentsAreTypeChecked) {
     test_support::TempDir dir;
