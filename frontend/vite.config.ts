@@ -36,6 +36,6 @@ export default defineConfig({
     environment: "happy-dom",
     // A zone with daylight-saving changes, so date arithmetic is tested where it can go wrong.
     env: { TZ: "Europe/Berlin" },
-    include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"],
+    include: ["tests/**/*.test.{ts,tsx}"],
   },
 });

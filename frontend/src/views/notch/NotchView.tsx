@@ -1,5 +1,5 @@
 // The shelf under the notch with the animated pet.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../bridge/client";
 import { drawPet, fitToHeight, walkSway } from "../../pet/renderer";
 import { settings } from "../../stores/settings";
@@ -68,7 +68,7 @@ export function NotchView() {
 
   // A new species shows at once, without waiting for the next display frame.
   const lastSpecies = useRef(species);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (lastSpecies.current === species) return;
     lastSpecies.current = species;
     clear();
