@@ -1,6 +1,7 @@
 // Loaded by the development server before the page script: gives the page a bridge that
 // talks to the stand-in back end (the gallery's shared one when framed, else its own).
-// Add ?nohost to a page address to see how it behaves without any bridge.
+// Add ?nohost to a page address to see how it behaves without any bridge; ?pet=fox,
+// ?theme=neon, ?lang=zh and ?timer=running set up the stand-in back end first.
 import { DevBackend } from "./backend";
 
 declare global {
@@ -17,7 +18,15 @@ if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
   } catch {
     backend = undefined;
   }
-  if (!backend) backend = window.__tandletDevBackend = new DevBackend();
+  if (!backend) {
+    backend = window.__tandletDevBackend = new DevBackend();
+    const preset: Record<string, unknown> = {};
+    if (params.has("pet")) preset.petSpecies = params.get("pet");
+    if (params.has("theme")) preset.pixelTheme = params.get("theme");
+    if (params.has("lang")) preset.language = params.get("lang");
+    Object.assign(backend.settings, preset);
+    if (params.get("timer") === "running") backend.handle("dev", "timer_start", {});
+  }
   const shared = backend;
   const label = params.get("window") ?? "main";
   window.__TANDLET_WINDOW_LABEL__ = label;
