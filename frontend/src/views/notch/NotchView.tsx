@@ -72,7 +72,7 @@ export function NotchView() {
     if (lastSpecies.current === species) return;
     lastSpecies.current = species;
     clear();
-    if (loaded && timerReady) drawFrame();
+    if (loaded) drawFrame();
   }, [species]);
 
   useEffect(() => {
