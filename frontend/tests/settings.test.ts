@@ -69,7 +69,9 @@ describe("saving in order", () => {
     expect(backend.calls).toHaveLength(2);
     expect(backend.calls[1].args).toEqual({ settings: { ...DEFAULT_SETTINGS, focusMinutes: 40 } });
     backend.calls[1].resolve({ ...DEFAULT_SETTINGS, focusMinutes: 40, petSpecies: "turtle" });
-    expect(await second).toMatchObject({ focusMinutes: 40, petSpecies: "tomato" });
+    const saved = await second;
+    expect(saved).toMatchObject({ focusMinutes: 40, petSpecies: "tomato" });
+    expect(Object.keys(saved ?? {})).toEqual(Object.keys(DEFAULT_SETTINGS));
     expect(s.store.get()).toMatchObject({ focusMinutes: 40, isSaving: false, hasLoadedSettings: true, error: null });
   });
 

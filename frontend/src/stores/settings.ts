@@ -63,7 +63,7 @@ export function isPetSpecies(value: unknown): value is PetSpecies {
  */
 export function normalizeSettings(raw: unknown, base: AppSettings = DEFAULT_SETTINGS): AppSettings {
   const record = (raw !== null && typeof raw === "object" ? raw : {}) as Record<string, unknown>;
-  const result = { ...base } as Record<string, unknown>;
+  const result = pickSettings(base) as unknown as Record<string, unknown>;
   for (const key of SETTINGS_KEYS) {
     if (record[key] !== undefined) result[key] = record[key];
   }
