@@ -49,6 +49,7 @@ export class DevBackend {
 
   handle(label: string, cmd: string, args: Record<string, unknown>): unknown {
     this.log(`${label}: ${cmd} ${JSON.stringify(args)}`);
+    if (this.historyFails && cmd.startsWith("focus_")) throw new Error("Failed to open session database: unable to open database file");
     switch (cmd) {
       case "timer_get_state":
         return this.snapshot;
@@ -227,6 +228,35 @@ export class DevBackend {
     day.count += 1;
     day.hours.push(now.getHours());
     this.history.set(key, day);
+  }
+
+  /** When true the four statistics commands fail, as a broken database would. */
+  historyFails = false;
+
+  /**
+   * Replaces the made-up history: "empty" (no focus at all), "rich" (a long current
+   * streak, two tied peak start hours, some badges earned), "fail" (every statistics
+   * command fails); anything else keeps the default.
+   */
+  useHistory(kind: string | null) {
+    this.historyFails = kind === "fail";
+    if (kind === "empty" || kind === "fail") this.history.clear();
+    else if (kind === "rich") this.seedRichHistory();
+  }
+
+  private seedRichHistory() {
+    this.history.clear();
+    let seed = 11;
+    const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
+    const today = new Date();
+    for (let back = 200; back >= 0; back--) {
+      // A 40-day current streak ending today; before it, gaps now and then.
+      if (back > 40 && random() < 0.22) continue;
+      const count = back === 0 ? 3 : 1 + Math.floor(random() * (back % 7 === 3 ? 2 : 5));
+      const hours = Array.from({ length: count }, (_, i) => (i === 0 ? (back % 2 ? 9 : 14) : 7 + Math.floor(random() * 15)));
+      const seconds = Array.from({ length: count }, () => (random() < 0.6 ? 1500 : 3000)).reduce((a, b) => a + b, 0);
+      this.history.set(localDateKey(addDays(today, -back)), { seconds: back % 9 === 5 ? 1200 : seconds, count, hours });
+    }
   }
 
   private seedHistory() {

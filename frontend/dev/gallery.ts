@@ -6,6 +6,7 @@ import { PET_SPECIES } from "../src/stores/settings";
 const backend = (window.__tandletDevBackend = new DevBackend());
 const params = new URLSearchParams(location.search);
 const only = params.get("window");
+backend.useHistory(params.get("history"));
 
 const WINDOWS: [kind: string, width: number, height: number][] = [
   ["popover", 320, 365],

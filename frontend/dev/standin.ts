@@ -1,7 +1,8 @@
 // Loaded by the development server before the page script: gives the page a bridge that
 // talks to the stand-in back end (the gallery's shared one when framed, else its own).
 // Add ?nohost to a page address to see how it behaves without any bridge; ?pet=fox,
-// ?theme=neon, ?lang=zh and ?timer=running set up the stand-in back end first.
+// ?theme=neon, ?lang=zh, ?timer=running and ?history=rich|empty|fail set up the stand-in
+// back end first.
 import { DevBackend } from "./backend";
 
 declare global {
@@ -25,6 +26,7 @@ if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
     if (params.has("theme")) preset.pixelTheme = params.get("theme");
     if (params.has("lang")) preset.language = params.get("lang");
     Object.assign(backend.settings, preset);
+    if (params.has("history")) backend.useHistory(params.get("history"));
     if (params.get("timer") === "running") backend.handle("dev", "timer_start", {});
   }
   const shared = backend;

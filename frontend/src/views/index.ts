@@ -1,6 +1,6 @@
 // One view per window kind; any other kind renders nothing.
 import type { FunctionComponent } from "preact";
-import { ActivityView } from "./ActivityView";
+import { ActivityView } from "./activity/ActivityView";
 import { NotchView } from "./notch/NotchView";
 import { PetView } from "./PetView";
 import { PopoverView } from "./PopoverView";
