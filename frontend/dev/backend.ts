@@ -29,6 +29,9 @@ export class DevBackend {
   private ticker: ReturnType<typeof setInterval> | null = null;
   /** Seconds the timer advances per real second. */
   speed = 1;
+  /** Launch at login as the stand-in launch agent reports it; `failAutostart` refuses changes. */
+  autostart = false;
+  failAutostart = false;
   log: (line: string) => void = () => undefined;
 
   constructor() {
@@ -137,9 +140,12 @@ export class DevBackend {
       case "app:name":
         return "Tandlet";
       case "autostart:is_enabled":
-        return false;
+        return this.autostart;
       case "autostart:enable":
       case "autostart:disable":
+        if (this.failAutostart) throw new Error(`Failed to ${cmd.slice(10)} launch at login: stand-in refused`);
+        this.autostart = cmd === "autostart:enable";
+        return null;
       case "opener:open_url":
       case "window:start_dragging":
         return null;

@@ -65,4 +65,7 @@ select("theme", ["tomato", "native", "warm", "neon", "pink", "bogus"], backend.s
 select("language", ["system", "en", "zh"], backend.settings.language, (v) => save({ language: v }));
 select("pet speed", ["0", "50", "100"], String(backend.settings.petSpeed), (v) => save({ petSpeed: Number(v) }));
 select("opacity", ["20", "60", "100"], String(backend.settings.petOpacity), (v) => save({ petOpacity: Number(v) }));
+button("update available", () => backend.emit("update:availability", { currentVersion: "0.3.0", version: "0.4.0", date: "2026-03-01", notes: "New trails." }));
+button("no update", () => backend.emit("update:availability", null));
+button("launch-at-login fails", () => (backend.failAutostart = !backend.failAutostart));
 button("notch unavailable", () => backend.emit("notch:unavailable", { fallbackReason: "No notch on this display" }, "settings"));

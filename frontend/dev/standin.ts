@@ -54,3 +54,15 @@ if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
     },
   };
 }
+
+// ?click=<selector>[,<selector>...] clicks those elements once the page has rendered, so
+// that headless screenshots can show a tab or a state behind a button.
+const clicks = params.get("click");
+if (clicks) {
+  window.addEventListener("load", () => {
+    let delay = 300;
+    for (const selector of clicks.split(",")) {
+      setTimeout(() => document.querySelector<HTMLElement>(selector)?.click(), (delay += 150));
+    }
+  });
+}

@@ -3,8 +3,8 @@ import type { FunctionComponent } from "preact";
 import { ActivityView } from "./activity/ActivityView";
 import { NotchView } from "./notch/NotchView";
 import { PetView } from "./PetView";
-import { PopoverView } from "./PopoverView";
-import { SettingsView } from "./SettingsView";
+import { PopoverView } from "./popover/PopoverView";
+import { SettingsView } from "./settings/SettingsView";
 import { UpdateView } from "./UpdateView";
 
 export const VIEWS: ReadonlyMap<string, FunctionComponent> = new Map(Object.entries({

@@ -1,0 +1,100 @@
+// The page's view of the updater: the installed version and the latest availability that
+// the update page announced. The update page's controller mirrors its state in here.
+import { follow, isNotHosted, type Listen, listen } from "../bridge/client";
+import { appVersion } from "../bridge/facilities";
+import { createStore, type Store } from "./store";
+
+/** What a successful check found; also the payload of update:availability. */
+export interface UpdateRecord {
+  currentVersion: string;
+  version: string;
+  date?: string | null;
+  notes?: string | null;
+}
+
+export interface UpdateStoreState {
+  /** The installed version, "—" until known. */
+  currentVersion: string;
+  /** The last update:availability payload with a version, or null for none (or none heard). */
+  availability: UpdateRecord | null;
+}
+
+/** Outside the application there is no framework to ask; the packaged version stands in. */
+export const PACKAGED_VERSION = "0.3.0";
+export const UNKNOWN_VERSION = "—";
+
+/** Local storage key (shared by all pages) of the last completed automatic check. */
+export const LAST_AUTOMATIC_CHECK_KEY = "tandlet:lastAutomaticCheckAt";
+
+export interface UpdateStore {
+  store: Store<UpdateStoreState>;
+  loadCurrentVersion(version?: () => Promise<string>): Promise<void>;
+  /** Applies an update:availability payload: a record with a version, or anything else for none. */
+  applyAvailability(payload: unknown): void;
+  /** Follows update:availability until the returned teardown runs. */
+  followAvailability(deps?: { listen?: Listen }): () => void;
+}
+
+export function asUpdateRecord(payload: unknown): UpdateRecord | null {
+  if (payload === null || typeof payload !== "object") return null;
+  const record = payload as Record<string, unknown>;
+  if (typeof record.version !== "string" || record.version === "") return null;
+  return {
+    currentVersion: typeof record.currentVersion === "string" ? record.currentVersion : "",
+    version: record.version,
+    date: typeof record.date === "string" ? record.date : null,
+    notes: typeof record.notes === "string" ? record.notes : null,
+  };
+}
+
+export function createUpdateStore(): UpdateStore {
+  const store = createStore<UpdateStoreState>({ currentVersion: UNKNOWN_VERSION, availability: null });
+  const applyAvailability = (payload: unknown) => store.set({ availability: asUpdateRecord(payload) });
+  return {
+    store,
+    async loadCurrentVersion(version = appVersion) {
+      try {
+        const v = await version();
+        if (typeof v === "string" && v !== "") store.set({ currentVersion: v });
+      } catch (error) {
+        if (isNotHosted(error)) store.set({ currentVersion: PACKAGED_VERSION });
+        // Any other failure leaves the version unknown.
+      }
+    },
+    applyAvailability,
+    followAvailability: (deps = {}) =>
+      follow("update:availability", applyAvailability, { listen: deps.listen ?? listen }),
+  };
+}
+
+/** The one update store of this page. */
+export const update = createUpdateStore();
+
+/** The time of the last completed automatic check in ms, or null for never (missing or unusable). */
+export function readLastAutomaticCheck(storage: Pick<Storage, "getItem"> | null = safeStorage()): number | null {
+  let raw: string | null = null;
+  try {
+    raw = storage?.getItem(LAST_AUTOMATIC_CHECK_KEY) ?? null;
+  } catch {
+    return null;
+  }
+  if (raw === null || raw.trim() === "") return null;
+  const value = Number(raw);
+  return Number.isFinite(value) && value >= 0 ? value : null;
+}
+
+export function writeLastAutomaticCheck(at: number, storage: Pick<Storage, "setItem"> | null = safeStorage()): void {
+  try {
+    storage?.setItem(LAST_AUTOMATIC_CHECK_KEY, String(at));
+  } catch {
+    // Storage refused (private mode, quota): the next page start simply checks again.
+  }
+}
+
+function safeStorage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}

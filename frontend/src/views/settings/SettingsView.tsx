@@ -1,0 +1,411 @@
+// The loadout: edits a working copy of the settings and saves it on request; also hosts
+// launch at login, the application status card and the automatic update-check scheduler.
+import { useEffect, useRef, useState } from "preact/hooks";
+import { invoke } from "../../bridge/client";
+import { autostartDisable, autostartEnable, autostartIsEnabled, setWindowSize } from "../../bridge/facilities";
+import { PetPortrait } from "../../pet/Portrait";
+import { type AppSettings, DEFAULT_SETTINGS, pickSettings, settings } from "../../stores/settings";
+import { useStore } from "../../stores/store";
+import { timer, useTimerSubscription } from "../../stores/timer";
+import { readLastAutomaticCheck, update } from "../../stores/update";
+import { mainTexts, resolveLanguage } from "../../texts/language";
+import type { MainTexts } from "../../texts/types";
+import { phaseName } from "../popover/camp";
+import { Dropdown, Stepper, Toggle } from "./controls";
+import {
+  activePreset,
+  clampDuration,
+  DURATIONS,
+  type DurationField,
+  HABITATS,
+  LANGUAGES,
+  modeLabel,
+  PETS,
+  PRESETS,
+  scheduleAutomaticCheck,
+  THEMES,
+  themeLabel,
+} from "./model";
+import "./settings.css";
+
+export type Tab = "buddy" | "focus" | "system";
+const TABS: readonly { id: Tab; label: keyof MainTexts }[] = [
+  { id: "buddy", label: "buddyTab" },
+  { id: "focus", label: "focusTab" },
+  { id: "system", label: "systemTab" },
+];
+
+const ignore = () => undefined;
+const requestUpdateCheck = (manual: boolean) => invoke("update_open", { manual });
+
+/**
+ * The working copy follows the store while nothing is being edited; the first edit freezes
+ * it until a save succeeds.
+ */
+function useWorkingCopy() {
+  const [draft, setDraft] = useState<AppSettings>(() => ({ ...DEFAULT_SETTINGS }));
+  const [dirty, setDirty] = useState(false);
+  const dirtyRef = useRef(false);
+  const edits = useRef(0);
+
+  useEffect(() => {
+    const followStore = () => {
+      const s = settings.store.get();
+      if (!s.isLoading && s.hasLoadedSettings && !dirtyRef.current) setDraft(pickSettings(s));
+    };
+    followStore();
+    return settings.store.subscribe(followStore);
+  }, []);
+
+  const markDirty = (value: boolean) => {
+    dirtyRef.current = value;
+    setDirty(value);
+  };
+
+  const edit = (patch: Partial<AppSettings>) => {
+    edits.current += 1;
+    setDraft((current) => ({ ...current, ...patch }));
+    markDirty(true);
+  };
+
+  const save = async () => {
+    const editsAtSave = edits.current;
+    const saved = await settings.saveSettings(draft);
+    // An edit made while the save was on its way stays in the working copy, still unsaved.
+    if (saved && edits.current === editsAtSave) {
+      setDraft(pickSettings(saved));
+      markDirty(false);
+    }
+  };
+
+  return { draft, dirty, edit, save };
+}
+
+function useLaunchAtLogin() {
+  const [state, setState] = useState({ enabled: false, busy: true });
+  const live = useRef(true);
+  useEffect(() => {
+    live.current = true;
+    autostartIsEnabled().then(
+      (enabled) => live.current && setState({ enabled: enabled === true, busy: false }),
+      () => live.current && setState((s) => ({ ...s, busy: false })),
+    );
+    return () => {
+      live.current = false;
+    };
+  }, []);
+  const toggle = async () => {
+    if (state.busy) return;
+    const previous = state.enabled;
+    setState({ enabled: previous, busy: true });
+    try {
+      await (previous ? autostartDisable() : autostartEnable());
+      const enabled = await autostartIsEnabled();
+      if (live.current) setState({ enabled: enabled === true, busy: false });
+    } catch {
+      if (live.current) setState({ enabled: previous, busy: false });
+    }
+  };
+  return { ...state, toggle };
+}
+
+/** One automatic check 10 s after the saved settings allow it, at most once a day. */
+function useAutomaticUpdateChecks() {
+  const hasLoadedSettings = useStore(settings.store, (s) => s.hasLoadedSettings);
+  const autoCheckUpdates = useStore(settings.store, (s) => s.autoCheckUpdates);
+  useEffect(
+    () =>
+      scheduleAutomaticCheck(
+        { hasLoadedSettings, autoCheckUpdates },
+        { lastCheckAt: () => readLastAutomaticCheck(), now: Date.now, request: () => requestUpdateCheck(false) },
+      ),
+    [hasLoadedSettings, autoCheckUpdates],
+  );
+}
+
+export function SettingsView() {
+  const { draft, dirty, edit, save } = useWorkingCopy();
+  const [tab, setTab] = useState<Tab>("buddy");
+  const isLoading = useStore(settings.store, (s) => s.isLoading);
+  const isSaving = useStore(settings.store, (s) => s.isSaving);
+  const error = useStore(settings.store, (s) => s.error);
+  const phase = useStore(timer.store, (s) => s.phase);
+  const login = useLaunchAtLogin();
+  useTimerSubscription();
+  useAutomaticUpdateChecks();
+
+  useEffect(() => {
+    void settings.loadSettings();
+    setWindowSize(440, 660).catch(ignore);
+  }, []);
+
+  const t = mainTexts(resolveLanguage(draft.language));
+  const petName = t.petNames[draft.petSpecies] ?? t.petNames.tomato;
+
+  return (
+    <div class="view-root view-settings" data-pixel-theme={draft.pixelTheme}>
+      <header class="lo-header">
+        <h1 class="lo-title">{t.loadout}</h1>
+        <p class="lo-subtitle">{t.loadoutSubtitle}</p>
+      </header>
+
+      <nav class="lo-tabs" aria-label={t.settingsTabs}>
+        {TABS.map(({ id, label }) => (
+          <button
+            type="button"
+            class={tab === id ? "lo-tab is-current" : "lo-tab"}
+            aria-current={tab === id ? "page" : undefined}
+            onClick={() => setTab(id)}
+          >
+            {t[label] as string}
+          </button>
+        ))}
+      </nav>
+
+      <main class="lo-body">
+        {isLoading ? (
+          <p class="lo-loading">{t.loadingSettings}</p>
+        ) : (
+          <>
+            <BuddyPanel t={t} draft={draft} edit={edit} petName={petName} phase={phase} hidden={tab !== "buddy"} />
+            <FocusPanel t={t} draft={draft} edit={edit} hidden={tab !== "focus"} />
+            <SystemPanel t={t} draft={draft} edit={edit} login={login} hidden={tab !== "system"} />
+          </>
+        )}
+      </main>
+
+      <footer class="lo-savebar">
+        <div class="lo-save-status">
+          {error !== null && (
+            <p class="lo-error" role="alert">
+              {error}
+            </p>
+          )}
+          {dirty && <p class="lo-unsaved">● {t.unsavedChanges}</p>}
+        </div>
+        <button type="button" class="lo-save" disabled={isSaving} onClick={() => void save()}>
+          {isSaving ? t.saving : t.save}
+        </button>
+      </footer>
+    </div>
+  );
+}
+
+interface PanelProps {
+  t: MainTexts;
+  draft: AppSettings;
+  edit: (patch: Partial<AppSettings>) => void;
+  hidden: boolean;
+}
+
+function BuddyPanel({ t, draft, edit, petName, phase, hidden }: PanelProps & { petName: string; phase: string }) {
+  return (
+    <section class="lo-panel" hidden={hidden}>
+      <div class="lo-stage">
+        <PetPortrait species={draft.petSpecies} behavior="idle" class="lo-stage-pet" label={t.buddyPreview(petName)} />
+        <div class="lo-stage-texts">
+          <p class="lo-stage-camp">{t.buddyCamp(petName)}</p>
+          <p class="lo-stage-line">{t.previewModeAndPhase(modeLabel(t, draft.displayMode), phaseName(t, phase))}</p>
+          <p class="lo-stage-line">{t.previewTheme(themeLabel(draft.pixelTheme))}</p>
+        </div>
+      </div>
+
+      <h2 class="lo-heading">{t.buddyRoster}</h2>
+      <div class="lo-pets" role="group" aria-label={t.petChoices}>
+        {PETS.map((species) => {
+          const name = t.petNames[species];
+          return (
+            <button
+              type="button"
+              class={draft.petSpecies === species ? "lo-pet is-selected" : "lo-pet"}
+              aria-label={name}
+              aria-pressed={draft.petSpecies === species}
+              data-tip={name}
+              onClick={() => edit({ petSpecies: species })}
+            >
+              <PetPortrait species={species} behavior="idle" class="lo-pet-canvas" />
+            </button>
+          );
+        })}
+      </div>
+
+      <h2 class="lo-heading">{t.worldPalette}</h2>
+      <div class="lo-swatches" role="group" aria-label={t.pixelTheme}>
+        {THEMES.map(({ value, label, swatch }) => (
+          <button
+            type="button"
+            class={draft.pixelTheme === value ? "lo-swatch is-selected" : "lo-swatch"}
+            style={{ background: swatch }}
+            aria-label={label}
+            aria-pressed={draft.pixelTheme === value}
+            title={label}
+            onClick={() => edit({ pixelTheme: value })}
+          />
+        ))}
+      </div>
+
+      <h2 class="lo-heading">{t.habitat}</h2>
+      <div class="lo-habitats" role="group" aria-label={t.displayMode}>
+        {HABITATS.map(({ value, icon, label }) => (
+          <button
+            type="button"
+            class={draft.displayMode === value ? "lo-habitat is-selected" : "lo-habitat"}
+            aria-pressed={draft.displayMode === value}
+            onClick={() => edit({ displayMode: value })}
+          >
+            <span class="lo-habitat-icon" aria-hidden="true">
+              {icon}
+            </span>
+            <span>{t[label] as string}</span>
+          </button>
+        ))}
+      </div>
+
+      <Slider label={t.petSpeed} min={0} max={100} value={draft.petSpeed} onChange={(v) => edit({ petSpeed: v })} />
+      <Slider label={t.petOpacity} min={20} max={100} value={draft.petOpacity} onChange={(v) => edit({ petOpacity: v })} />
+    </section>
+  );
+}
+
+function Slider(props: { label: string; min: number; max: number; value: number; onChange: (value: number) => void }) {
+  const percent = Math.max(0, Math.min(100, props.value));
+  return (
+    <div class="lo-slider">
+      <div class="lo-slider-head">
+        <h2 class="lo-heading">{props.label}</h2>
+        <span class="lo-slider-value">{props.value}%</span>
+      </div>
+      <div class="lo-slider-track">
+        <span class="lo-slider-fill" style={{ width: `${percent}%` }} />
+        <input
+          type="range"
+          aria-label={props.label}
+          min={props.min}
+          max={props.max}
+          step={1}
+          value={props.value}
+          onInput={(event) => props.onChange(Number((event.currentTarget as HTMLInputElement).value))}
+        />
+      </div>
+    </div>
+  );
+}
+
+function FocusPanel({ t, draft, edit, hidden }: PanelProps) {
+  const preset = activePreset(draft);
+  const propose = (field: DurationField, max: number) => (value: number | string) => edit({ [field]: clampDuration(value, max) });
+  return (
+    <section class="lo-panel" hidden={hidden}>
+      <div class="lo-stage lo-stage-focus">
+        <PetPortrait species={draft.petSpecies} behavior="walk" class="lo-stage-pet" />
+        <div class="lo-stage-texts">
+          <p class="lo-stage-camp">{t.focusRulesPreview}</p>
+          <p class="lo-stage-line">{t.focusWorkAndRest(draft.focusMinutes, draft.shortBreakMinutes)}</p>
+          <p class="lo-stage-line">{t.focusLongBreakEvery(draft.longBreakInterval)}</p>
+        </div>
+      </div>
+
+      <h2 class="lo-heading">{t.focusPresets}</h2>
+      <div class="lo-presets">
+        {PRESETS.map(({ id, label, set }) => (
+          <button
+            type="button"
+            class={preset === id ? "lo-preset is-selected" : "lo-preset"}
+            aria-pressed={preset === id}
+            onClick={() => edit({ ...set })}
+          >
+            {t[label] as string}
+          </button>
+        ))}
+        <button type="button" class={preset === "custom" ? "lo-preset is-selected" : "lo-preset"} aria-pressed={preset === "custom"}>
+          CUSTOM
+        </button>
+      </div>
+
+      <h2 class="lo-heading">{t.journeyRules}</h2>
+      <div class="lo-rules">
+        {DURATIONS.map(({ field, label, max }) => (
+          <div class="lo-card lo-rule">
+            <span class="lo-rule-label">{t[label] as string}</span>
+            <Stepper label={t[label] as string} value={draft[field]} max={max} onPropose={propose(field, max)} />
+          </div>
+        ))}
+      </div>
+
+      <div class="lo-card lo-row">
+        <span class="lo-row-label">{t.notifications}</span>
+        <Toggle label={t.notifications} on={draft.notificationsEnabled} onToggle={() => edit({ notificationsEnabled: !draft.notificationsEnabled })} />
+      </div>
+    </section>
+  );
+}
+
+function SystemPanel({
+  t,
+  draft,
+  edit,
+  login,
+  hidden,
+}: PanelProps & { login: { enabled: boolean; busy: boolean; toggle: () => Promise<void> } }) {
+  return (
+    <section class="lo-panel" hidden={hidden}>
+      <div class="lo-card lo-rows">
+        <div class="lo-row">
+          <span class="lo-row-label">{t.language}</span>
+          <Dropdown label={t.language} value={draft.language} options={LANGUAGES} onSelect={(v) => edit({ language: v as AppSettings["language"] })} />
+        </div>
+        <div class="lo-row">
+          <span class="lo-row-label">{t.launchAtLogin}</span>
+          <Toggle label={t.launchAtLogin} on={login.enabled} disabled={login.busy} onToggle={() => void login.toggle()} />
+        </div>
+        <div class="lo-row">
+          <span class="lo-row-label">{t.dockIcon}</span>
+          <span class="lo-row-value">{t.hidden}</span>
+        </div>
+        <div class="lo-row">
+          <span class="lo-row-label">{t.desktopCountdown}</span>
+          <Toggle
+            label={t.desktopCountdown}
+            on={draft.showDesktopPetCountdown}
+            onToggle={() => edit({ showDesktopPetCountdown: !draft.showDesktopPetCountdown })}
+          />
+        </div>
+        <div class="lo-row">
+          <span class="lo-row-label">{t.autoCheckUpdates}</span>
+          <Toggle label={t.autoCheckUpdates} on={draft.autoCheckUpdates} onToggle={() => edit({ autoCheckUpdates: !draft.autoCheckUpdates })} />
+        </div>
+      </div>
+      <ApplicationStatus t={t} />
+    </section>
+  );
+}
+
+function ApplicationStatus({ t }: { t: MainTexts }) {
+  const version = useStore(update.store, (s) => s.currentVersion);
+  const available = useStore(update.store, (s) => s.availability);
+  useEffect(() => {
+    void update.loadCurrentVersion();
+    return update.followAvailability();
+  }, []);
+  const check = () => void requestUpdateCheck(true).catch(ignore);
+  return (
+    <div class="lo-card lo-app">
+      <div class="lo-app-head">
+        <div>
+          <h2 class="lo-heading">{t.applicationStatus}</h2>
+          <p class="lo-app-version">{t.appVersion(version)}</p>
+        </div>
+        <button type="button" class="lo-round" aria-label={t.checkForUpdates} onClick={check}>
+          ↻
+        </button>
+      </div>
+      <div class="lo-app-status" role="status" aria-live="polite" data-status={available ? "available" : "idle"}>
+        <span class="lo-app-dot" aria-hidden="true" />
+        <span>{available ? t.updateAvailable(available.version) : t.updateIdle}</span>
+      </div>
+      <button type="button" class="lo-wide" onClick={check}>
+        {t.checkForUpdates}
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,90 @@
+// The loadout's rules: duration limits, presets, the choices offered, and when the
+// automatic update check is due.
+import type { AppLanguage, AppSettings, DisplayMode, PetSpecies, PixelTheme } from "../../stores/settings";
+import type { MainTexts } from "../../texts/types";
+
+export type DurationField = "focusMinutes" | "shortBreakMinutes" | "longBreakMinutes" | "longBreakInterval";
+
+export const DURATIONS: readonly { field: DurationField; label: keyof MainTexts; max: number }[] = [
+  { field: "focusMinutes", label: "focusDuration", max: 180 },
+  { field: "shortBreakMinutes", label: "shortBreakDuration", max: 60 },
+  { field: "longBreakMinutes", label: "longBreakDuration", max: 120 },
+  { field: "longBreakInterval", label: "longBreakInterval", max: 12 },
+];
+
+/**
+ * Stores max(1, min(limit, v)); empty, zero or unreadable input counts as 1. Fractions are
+ * cut to whole numbers: the back end accepts only integers and would refuse the whole save.
+ */
+export function clampDuration(value: number | string, max: number): number {
+  const n = typeof value === "number" ? value : value.trim() === "" ? NaN : Number(value);
+  if (!Number.isFinite(n)) return 1;
+  return Math.max(1, Math.min(max, Math.trunc(n)));
+}
+
+export type DurationSet = Pick<AppSettings, DurationField>;
+
+export const PRESETS: readonly { id: "classic" | "deep"; label: keyof MainTexts; set: DurationSet }[] = [
+  { id: "classic", label: "classicFocus", set: { focusMinutes: 25, shortBreakMinutes: 5, longBreakMinutes: 15, longBreakInterval: 4 } },
+  { id: "deep", label: "deepFocus", set: { focusMinutes: 50, shortBreakMinutes: 10, longBreakMinutes: 30, longBreakInterval: 3 } },
+];
+
+/** The preset the four durations match exactly, or "custom". */
+export function activePreset(draft: DurationSet): "classic" | "deep" | "custom" {
+  const match = PRESETS.find(({ set }) => DURATIONS.every(({ field }) => draft[field] === set[field]));
+  return match ? match.id : "custom";
+}
+
+export const PETS: readonly PetSpecies[] = ["tomato", "fox", "kitten", "rabbit", "pupply", "pig"];
+
+export const THEMES: readonly { value: PixelTheme; label: string; swatch: string }[] = [
+  { value: "tomato", label: "Tomato Patch", swatch: "#f25639" },
+  { value: "native", label: "Tandlet Native", swatch: "#34c759" },
+  { value: "warm", label: "Warm Retro", swatch: "#ff7800" },
+  { value: "neon", label: "Neon Cyber", swatch: "#05d9e8" },
+  { value: "pink", label: "Soft Pink", swatch: "#c6357c" },
+];
+
+/** Notch mode exists but is not offered here. */
+export const HABITATS: readonly { value: DisplayMode; icon: string; label: keyof MainTexts }[] = [
+  { value: "menuBar", icon: "▰", label: "menuBarMode" },
+  { value: "desktop", icon: "▣", label: "desktopMode" },
+];
+
+export const LANGUAGES: readonly { value: AppLanguage; label: string }[] = [
+  { value: "system", label: "System" },
+  { value: "zh", label: "中文" },
+  { value: "en", label: "English" },
+];
+
+export function modeLabel(t: MainTexts, mode: string): string {
+  return mode === "desktop" ? t.desktopMode : mode === "notch" ? t.notchMode : t.menuBarMode;
+}
+
+export function themeLabel(theme: string): string {
+  return THEMES.find((x) => x.value === theme)?.label ?? theme;
+}
+
+// ---- automatic update checks ------------------------------------------------
+
+export const AUTOMATIC_CHECK_INTERVAL_MS = 86_400_000;
+export const AUTOMATIC_CHECK_DELAY_MS = 10_000;
+
+/** Due when never checked or the last automatic check is at least a day old. */
+export function isAutomaticCheckDue(lastCheckAt: number | null, nowMs: number): boolean {
+  return lastCheckAt === null || nowMs - lastCheckAt >= AUTOMATIC_CHECK_INTERVAL_MS;
+}
+
+/**
+ * Schedules one automatic check 10 s out when the saved settings have loaded, allow it and it
+ * is due. Returns the cancel for when the inputs change or the page ends.
+ */
+export function scheduleAutomaticCheck(
+  inputs: { hasLoadedSettings: boolean; autoCheckUpdates: boolean },
+  deps: { lastCheckAt: () => number | null; now: () => number; request: () => Promise<unknown> },
+): () => void {
+  if (!inputs.hasLoadedSettings || !inputs.autoCheckUpdates) return () => undefined;
+  if (!isAutomaticCheckDue(deps.lastCheckAt(), deps.now())) return () => undefined;
+  const id = setTimeout(() => void deps.request().catch(() => undefined), AUTOMATIC_CHECK_DELAY_MS);
+  return () => clearTimeout(id);
+}

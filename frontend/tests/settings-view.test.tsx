@@ -1,0 +1,387 @@
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { startPageSubscriptions } from "../src/app";
+import { dispatch } from "../src/bridge/client";
+import { type AppSettings, DEFAULT_SETTINGS, settings } from "../src/stores/settings";
+import { DEFAULT_SNAPSHOT, timer } from "../src/stores/timer";
+import { LAST_AUTOMATIC_CHECK_KEY, readLastAutomaticCheck, update } from "../src/stores/update";
+import { activePreset, clampDuration, isAutomaticCheckDue, scheduleAutomaticCheck } from "../src/views/settings/model";
+import { SettingsView } from "../src/views/settings/SettingsView";
+
+const HOUR = 3_600_000;
+
+describe("loadout rules", () => {
+  it.each([
+    ["0", 180, 1],
+    ["", 180, 1],
+    ["abc", 180, 1],
+    ["500", 180, 180],
+    ["-3", 60, 1],
+    ["2.7", 60, 2], // whole minutes only: the back end refuses fractions
+    [0, 12, 1], // "−" at 1
+    [13, 12, 12], // "+" at 12
+    [45, 120, 45],
+  ])("%o with limit %i stores %i", (value, max, expected) => {
+    expect(clampDuration(value, max)).toBe(expected);
+  });
+
+  it.each([
+    [{ focusMinutes: 25, shortBreakMinutes: 5, longBreakMinutes: 15, longBreakInterval: 4 }, "classic"],
+    [{ focusMinutes: 50, shortBreakMinutes: 10, longBreakMinutes: 30, longBreakInterval: 3 }, "deep"],
+    [{ focusMinutes: 25, shortBreakMinutes: 5, longBreakMinutes: 15, longBreakInterval: 5 }, "custom"],
+    [{ focusMinutes: 50, shortBreakMinutes: 10, longBreakMinutes: 30, longBreakInterval: 4 }, "custom"],
+  ])("%o is %s", (set, expected) => {
+    expect(activePreset(set)).toBe(expected);
+  });
+
+  it.each([
+    [null, true],
+    [0, true],
+    [1_000_000 - 24 * HOUR, true],
+    [1_000_000 - 23 * HOUR, false],
+    [1_000_000 - 24 * HOUR + 1, false],
+    [1_000_000 + HOUR, false], // a record from the future
+  ])("last automatic check %o: due %s at 1e6", (last, due) => {
+    expect(isAutomaticCheckDue(last, 1_000_000 + (last === 0 ? 24 * HOUR : 0))).toBe(due);
+  });
+
+  it.each([
+    [null, null],
+    ["", null],
+    ["abc", null],
+    ["-5", null],
+    ["Infinity", null],
+    ["1700000000000", 1_700_000_000_000],
+  ])("stored record %o reads as %o", (raw, expected) => {
+    expect(readLastAutomaticCheck({ getItem: () => raw })).toBe(expected);
+  });
+
+  describe("scheduler", () => {
+    beforeEach(() => vi.useFakeTimers({ now: 100 * 24 * HOUR }));
+    afterEach(() => vi.useRealTimers());
+    const run = (inputs: { hasLoadedSettings: boolean; autoCheckUpdates: boolean }, agoHours: number | null) => {
+      const request = vi.fn(() => Promise.reject(new Error("refused"))); // failures are ignored
+      const cancel = scheduleAutomaticCheck(inputs, {
+        lastCheckAt: () => (agoHours === null ? null : Date.now() - agoHours * HOUR),
+        now: Date.now,
+        request,
+      });
+      return { request, cancel };
+    };
+    const on = { hasLoadedSettings: true, autoCheckUpdates: true };
+
+    it.each([
+      [on, null, 1],
+      [on, 24, 1],
+      [on, 23, 0],
+      [{ hasLoadedSettings: false, autoCheckUpdates: true }, null, 0],
+      [{ hasLoadedSettings: true, autoCheckUpdates: false }, 48, 0],
+    ])("%o, last check %s h ago: %i request 10 s later", (inputs, ago, count) => {
+      const { request } = run(inputs, ago);
+      vi.advanceTimersByTime(9_999);
+      expect(request).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(request).toHaveBeenCalledTimes(count);
+      vi.advanceTimersByTime(10 * 24 * HOUR); // no periodic re-check
+      expect(request).toHaveBeenCalledTimes(count);
+    });
+
+    it("is cancelled when the inputs change before it fires", () => {
+      const { request, cancel } = run(on, null);
+      vi.advanceTimersByTime(5_000);
+      cancel();
+      vi.advanceTimersByTime(60_000);
+      expect(request).not.toHaveBeenCalled();
+    });
+  });
+});
+
+// ---- the rendered loadout against a stand-in bridge ------------------------------
+
+type Reply = unknown | Error | ((args: Record<string, unknown>) => unknown);
+
+interface Host {
+  calls: { cmd: string; args: Record<string, unknown> }[];
+  replies: Record<string, Reply>;
+}
+
+function host(replies: Record<string, Reply>): Host {
+  const h: Host = { calls: [], replies };
+  window.webkit = {
+    messageHandlers: {
+      tandlet: {
+        postMessage: async ({ cmd, args }) => {
+          h.calls.push({ cmd, args });
+          let reply = h.replies[cmd];
+          if (typeof reply === "function") reply = await reply(args);
+          if (reply instanceof Error) throw reply;
+          return JSON.stringify(reply ?? null);
+        },
+      },
+    },
+  };
+  return h;
+}
+
+const settle = async () => {
+  for (let i = 0; i < 8; i++) await act(async () => await Promise.resolve());
+};
+
+const SAVED: AppSettings = { ...DEFAULT_SETTINGS, language: "en", petSpecies: "fox", pixelTheme: "neon" };
+
+describe("loadout view", () => {
+  let root: HTMLElement;
+  let h: Host;
+  let stopPage: () => void;
+  const q = <T extends HTMLElement = HTMLElement>(selector: string) => root.querySelector(selector) as T;
+  const byLabel = <T extends HTMLElement = HTMLButtonElement>(label: string) => q<T>(`[aria-label="${label}"]`);
+  const buttonByText = (text: string) => {
+    const button = [...root.querySelectorAll("button")].find((b) => b.textContent === text);
+    if (!button) throw new Error(`no button ${text}`);
+    return button;
+  };
+  const click = async (el: HTMLElement) => {
+    await act(() => el.click());
+    await settle();
+  };
+  const key = async (el: HTMLElement, k: string) => {
+    await act(() => { el.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true })); });
+  };
+  const type = async (el: HTMLInputElement, value: string) => {
+    await act(() => {
+      el.value = value;
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  };
+  const unsaved = () => root.querySelector(".lo-unsaved")?.textContent ?? null;
+  const saves = () => h.calls.filter((c) => c.cmd === "settings_save").map((c) => c.args.settings as AppSettings);
+
+  const mount = async (replies: Record<string, Reply> = {}) => {
+    h = host({
+      settings_get: SAVED,
+      settings_save: (args: Record<string, unknown>) => args.settings,
+      timer_get_state: DEFAULT_SNAPSHOT,
+      "app:version": "1.4.2",
+      "autostart:is_enabled": false,
+      ...replies,
+    });
+    root = document.createElement("div");
+    document.body.append(root);
+    stopPage = startPageSubscriptions();
+    await act(() => render(<SettingsView />, root));
+    await settle();
+  };
+
+  beforeEach(() => {
+    settings.store.set({ ...DEFAULT_SETTINGS, isLoading: false, isSaving: false, hasLoadedSettings: false, error: null });
+    timer.store.set({ ...DEFAULT_SNAPSHOT });
+    update.store.set({ currentVersion: "—", availability: null });
+    localStorage.clear();
+  });
+
+  afterEach(() => {
+    render(null, root);
+    stopPage();
+    root.remove();
+    delete window.webkit;
+    vi.useRealTimers();
+  });
+
+  it("shows the saved settings, sizes its window, and follows changes while nothing is edited", async () => {
+    await mount();
+    expect(h.calls.map((c) => c.cmd)).toEqual(expect.arrayContaining(["settings_get", "window:set_size", "autostart:is_enabled", "timer_get_state"]));
+    expect(h.calls.find((c) => c.cmd === "window:set_size")?.args).toEqual({ width: 440, height: 660 });
+    expect(q(".view-settings").dataset.pixelTheme).toBe("neon");
+    expect(q(".lo-stage-camp").textContent).toBe("FOX CUB CAMP");
+    expect([...root.querySelectorAll(".lo-stage-line")].slice(0, 2).map((p) => p.textContent)).toEqual(["MENU BAR · READY", "THEME / NEON CYBER"]);
+    expect(byLabel("Fox Cub").getAttribute("aria-pressed")).toBe("true");
+    expect(unsaved()).toBeNull();
+
+    await act(() => dispatch("settings:changed", { ...SAVED, petSpecies: "pig" }));
+    expect(q(".lo-stage-camp").textContent).toBe("PIGLET CAMP");
+  });
+
+  it("keeps unsaved edits when the settings change elsewhere, and saves them", async () => {
+    await mount();
+    await click(byLabel("Kitten"));
+    expect(unsaved()).toBe("● UNSAVED CHANGES");
+    await act(() => dispatch("settings:changed", { ...SAVED, petSpecies: "pig", focusMinutes: 40 }));
+    expect(byLabel("Kitten").getAttribute("aria-pressed")).toBe("true");
+    await click(buttonByText("SAVE"));
+    expect(saves().at(-1)).toMatchObject({ petSpecies: "kitten", focusMinutes: 25 }); // the edit froze the working copy
+    expect(unsaved()).toBeNull();
+  });
+
+  it("shows SAVING while the save runs; a failed save keeps the edits and shows the error", async () => {
+    let release!: (v: unknown) => void;
+    await mount({ settings_save: () => new Promise((resolve) => (release = resolve)) });
+    await click(byLabel("Soft Pink"));
+    expect(q(".view-settings").dataset.pixelTheme).toBe("pink"); // restyled before saving
+    await click(buttonByText("SAVE"));
+    expect(buttonByText("SAVING").disabled).toBe(true);
+    release(new Error("Failed to write settings /home/u/.config/tandlet/settings.json: disk full"));
+    await settle();
+    expect(q('[role="alert"]').textContent).toBe("Failed to write settings /home/u/.config/tandlet/settings.json: disk full");
+    expect(unsaved()).toBe("● UNSAVED CHANGES");
+    expect(byLabel("Soft Pink").getAttribute("aria-pressed")).toBe("true");
+    expect(buttonByText("SAVE").disabled).toBe(false);
+  });
+
+  it("takes the normalised reply after a successful save", async () => {
+    await mount({ settings_save: (args: Record<string, unknown>) => ({ ...(args.settings as object), petSpecies: "whitePup" }) });
+    await click(byLabel("Bunny"));
+    await click(buttonByText("SAVE"));
+    expect(byLabel("Tiny Tomato").getAttribute("aria-pressed")).toBe("true");
+    expect(unsaved()).toBeNull();
+    expect(root.querySelector('[role="alert"]')).toBeNull();
+  });
+
+  it("clamps the steppers and marks the matching preset", async () => {
+    await mount();
+    await click(buttonByText("FOCUS"));
+    const field = byLabel<HTMLInputElement>("FOCUS DURATION");
+    await type(field, "500");
+    await type(field, "");
+    expect(field.value).toBe(""); // what was typed stays while the field has the focus…
+    await act(() => { field.dispatchEvent(new FocusEvent("blur")); });
+    expect(field.value).toBe("1"); // …the stored value is the clamped one
+    await click(byLabel("FOCUS DURATION -"));
+    expect(field.value).toBe("1");
+    for (let i = 0; i < 10; i++) await click(byLabel("LONG BREAK INTERVAL +"));
+    expect(byLabel<HTMLInputElement>("LONG BREAK INTERVAL").value).toBe("12");
+    expect(buttonByText("CUSTOM").getAttribute("aria-pressed")).toBe("true");
+
+    await click(buttonByText("DEEP 50 / 10"));
+    expect(buttonByText("DEEP 50 / 10").getAttribute("aria-pressed")).toBe("true");
+    expect(buttonByText("CUSTOM").getAttribute("aria-pressed")).toBe("false");
+    expect(q(".lo-stage-focus").textContent).toContain("50M WORK · 10M REST");
+    await click(buttonByText("CUSTOM")); // does nothing
+    await click(buttonByText("SAVE"));
+    expect(saves().at(-1)).toMatchObject({ focusMinutes: 50, shortBreakMinutes: 10, longBreakMinutes: 30, longBreakInterval: 3 });
+  });
+
+  it("opens the language list by keys, closes it by Escape and focus loss, and turns the view Chinese at once", async () => {
+    await mount();
+    await click(buttonByText("SYSTEM"));
+    const combo = q<HTMLButtonElement>('[role="combobox"]');
+    const list = q('[role="listbox"]');
+    expect(combo.textContent).toContain("English");
+    for (const k of ["ArrowDown", "Enter", " "]) {
+      await key(combo, k);
+      expect(combo.getAttribute("aria-expanded")).toBe("true");
+      expect(list.hidden).toBe(false);
+      await key(combo, "Escape");
+      expect(combo.getAttribute("aria-expanded")).toBe("false");
+    }
+    await click(combo);
+    expect(list.hidden).toBe(false);
+    await act(() => { combo.dispatchEvent(new FocusEvent("focusout", { bubbles: true, relatedTarget: document.body })); });
+    expect(list.hidden).toBe(true);
+
+    await click(combo);
+    const chinese = [...list.querySelectorAll('[role="option"]')].find((o) => o.textContent === "中文") as HTMLElement;
+    await click(chinese);
+    expect(list.hidden).toBe(true);
+    expect([...root.querySelectorAll(".lo-tab")].map((b) => b.textContent)).toEqual(["伙伴", "专注", "系统"]);
+    expect(q(".lo-stage-camp").textContent).toBe("小狐狸营地");
+    expect(settings.store.get().language).toBe("en"); // other windows change only after saving
+  });
+
+  it("marks the selected tab as the current page", async () => {
+    await mount();
+    const current = () => [...root.querySelectorAll(".lo-tab")].map((b) => b.getAttribute("aria-current"));
+    expect(q("nav").getAttribute("aria-label")).toBe("Settings sections");
+    expect(current()).toEqual(["page", null, null]);
+    await click(buttonByText("SYSTEM"));
+    expect(current()).toEqual([null, null, "page"]);
+    expect([...root.querySelectorAll<HTMLElement>(".lo-panel")].map((p) => p.hidden)).toEqual([true, true, false]);
+  });
+
+  it("shows a saved notch mode by name with neither habitat pressed, and keeps it on save", async () => {
+    await mount({ settings_get: { ...SAVED, displayMode: "notch" } });
+    expect(q(".lo-stage-line").textContent).toBe("NOTCH · READY");
+    expect([...root.querySelectorAll(".lo-habitat")].map((b) => b.getAttribute("aria-pressed"))).toEqual(["false", "false"]);
+    await click(byLabel("Piglet"));
+    await click(buttonByText("SAVE"));
+    expect(saves().at(-1)).toMatchObject({ displayMode: "notch", petSpecies: "pig" });
+  });
+
+  it.each([
+    ["the enable fails", { "autostart:enable": new Error("Failed to enable autostart: denied") }, "false"],
+    ["the query afterwards fails", { "autostart:is_enabled": [false, new Error("launch agent unreadable")] }, "false"],
+    ["all goes well", { "autostart:is_enabled": [false, true] }, "true"],
+  ])("launch at login when %s", async (_, replies, shown) => {
+    const answers = (replies as Record<string, unknown>)["autostart:is_enabled"];
+    const queue = Array.isArray(answers) ? [...answers] : null;
+    await mount({
+      ...(replies as Record<string, Reply>),
+      "autostart:is_enabled": queue ? () => queue.shift() : false,
+    });
+    await click(buttonByText("SYSTEM"));
+    const toggle = byLabel("LAUNCH AT LOGIN");
+    expect(toggle.disabled).toBe(false);
+    expect(toggle.getAttribute("aria-pressed")).toBe("false");
+    await click(toggle);
+    expect(toggle.getAttribute("aria-pressed")).toBe(shown);
+    expect(toggle.disabled).toBe(false);
+    expect(unsaved()).toBeNull(); // not part of the saved settings
+  });
+
+  it("leaves launch at login off and usable when the first query fails", async () => {
+    await mount({ "autostart:is_enabled": new Error("no launch agent") });
+    const toggle = byLabel("LAUNCH AT LOGIN");
+    expect(toggle.getAttribute("aria-pressed")).toBe("false");
+    expect(toggle.disabled).toBe(false);
+  });
+
+  it("shows the version and the announced availability; both check buttons ask for a manual check", async () => {
+    await mount({ update_open: new Error("Update request state is unavailable") });
+    expect(q(".lo-app-version").textContent).toBe("VERSION 1.4.2");
+    const status = q('[role="status"]');
+    expect(status.getAttribute("aria-live")).toBe("polite");
+    expect(status.textContent).toBe("Ready to check manually");
+    await act(() => dispatch("update:availability", { currentVersion: "1.4.2", version: "1.5.0", date: null, notes: null }));
+    expect(status.textContent).toBe("Version 1.5.0 is available");
+    expect(status.dataset.status).toBe("available");
+    await act(() => dispatch("update:availability", null));
+    expect(status.dataset.status).toBe("idle");
+    await click(byLabel("CHECK FOR UPDATES"));
+    await click(buttonByText("CHECK FOR UPDATES"));
+    expect(h.calls.filter((c) => c.cmd === "update_open").map((c) => c.args)).toEqual([{ manual: true }, { manual: true }]);
+  });
+
+  it("shows only LOADING SETTINGS while the settings load", async () => {
+    let release!: (v: unknown) => void;
+    await mount({ settings_get: () => new Promise((resolve) => (release = resolve)) });
+    expect(q(".lo-body").textContent).toBe("LOADING SETTINGS");
+    release(SAVED);
+    await settle();
+    expect(root.querySelectorAll(".lo-panel")).toHaveLength(3);
+  });
+
+  it.each([
+    [null, 1],
+    [String(Date.now() - 24 * HOUR - 60_000), 1],
+    [String(Date.now() - 23 * HOUR), 0],
+  ])("asks for an automatic check 10 s after loading when the last one was %s", async (last, count) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    if (last !== null) localStorage.setItem(LAST_AUTOMATIC_CHECK_KEY, last);
+    await mount();
+    const automatic = () => h.calls.filter((c) => c.cmd === "update_open" && c.args.manual === false);
+    await act(() => { vi.advanceTimersByTime(9_999); });
+    expect(automatic()).toHaveLength(0);
+    await act(() => { vi.advanceTimersByTime(1); });
+    await settle();
+    expect(automatic()).toHaveLength(count);
+  });
+
+  it("does not check automatically when the saved setting is off, even with edits turning it on", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    await mount({ settings_get: { ...SAVED, autoCheckUpdates: false } });
+    await click(buttonByText("SYSTEM"));
+    await click(byLabel("CHECK FOR UPDATES AUTOMATICALLY"));
+    await act(() => { vi.advanceTimersByTime(60_000); });
+    expect(h.calls.filter((c) => c.cmd === "update_open")).toHaveLength(0);
+  });
+});
