@@ -50,6 +50,7 @@ export class DevBackend {
     for (const page of [...this.pages]) if (!target || page.label === target) page.deliver(name, json);
   }
 
+  /** A reply, or a promise of one for the commands that take their time. */
   handle(label: string, cmd: string, args: Record<string, unknown>): unknown {
     this.log(`${label}: ${cmd} ${JSON.stringify(args)}`);
     if (this.historyFails && cmd.startsWith("focus_")) throw new Error("Failed to open session database: unable to open database file");
@@ -124,11 +125,16 @@ export class DevBackend {
         return null;
       case "update_open":
         if (label !== "settings") throw new Error("Only Settings can request an update check");
-        this.emit("update:check", args.manual ? "manual" : "automatic", "update");
+        // A pending manual request is never downgraded by an automatic one.
+        this.pendingUpdateRequest = args.manual || this.pendingUpdateRequest === "manual" ? "manual" : "automatic";
+        this.emit("update:check", this.pendingUpdateRequest, "update");
         return null;
-      case "update_take_request":
+      case "update_take_request": {
         if (label !== "update") throw new Error("Only the update window can manage update state");
-        return null;
+        const pending = this.pendingUpdateRequest;
+        this.pendingUpdateRequest = null;
+        return pending;
+      }
       case "event:emit":
         this.emit(String(args.event), args.payload);
         return null;
@@ -150,7 +156,10 @@ export class DevBackend {
       case "window:start_dragging":
         return null;
       case "updater:check":
-        return null;
+      case "updater:download_and_install":
+      case "updater:close":
+      case "process:restart":
+        return this.updater(label, cmd, args);
       case "window:set_size":
       case "window:show":
       case "window:hide":
@@ -158,6 +167,78 @@ export class DevBackend {
       default:
         throw new Error(`unknown command ${cmd}`);
     }
+  }
+
+  // ---- stand-in updater ----------------------------------------------------------
+
+  /**
+   * What the stand-in updater does: "available" (0.4.0 with notes, a 5 MB download),
+   * "none", "fail" (the check cannot reach the manifest), "tampered" (the download fails
+   * its signature check), "nolength" (no announced length), "stall" (the download stops at
+   * 42 %), "restartfail" (the relaunch fails).
+   */
+  updaterMode = "available";
+  pendingUpdateRequest: "automatic" | "manual" | null = null;
+  private updateRid = 0;
+  private heldUpdates = new Set<number>();
+
+  private updater(label: string, cmd: string, args: Record<string, unknown>): unknown {
+    const mode = this.updaterMode;
+    switch (cmd) {
+      case "updater:check":
+        return this.later(900, () => {
+          if (mode === "none") return null;
+          if (mode === "fail") throw new Error("Could not fetch a valid release JSON from the remote: connection refused");
+          const rid = ++this.updateRid;
+          this.heldUpdates.add(rid);
+          return {
+            rid,
+            currentVersion: "0.3.0",
+            version: "0.4.0",
+            date: "2026-03-01T09:30:00Z",
+            body: "- The pig learned to walk the notch.\n- Focus streaks survive midnight.\n- Faster activity map with 10 years of history.\n- Warmer colours in the tomato theme.\n- Fewer wake-ups while the timer is idle.",
+          };
+        });
+      case "updater:close":
+        this.heldUpdates.delete(Number(args.rid));
+        return null;
+      case "updater:download_and_install":
+        return this.download(label, Number(args.rid));
+      case "process:restart":
+        if (mode === "restartfail") throw new Error("Failed to restart: exec of the new executable failed (permission denied)");
+        return null;
+    }
+    return null;
+  }
+
+  private later<T>(ms: number, value: () => T): Promise<T> {
+    return new Promise((resolve, reject) =>
+      setTimeout(() => {
+        try {
+          resolve(value());
+        } catch (error) {
+          reject(error);
+        }
+      }, ms),
+    );
+  }
+
+  private async download(label: string, rid: number): Promise<null> {
+    if (!this.heldUpdates.has(rid)) throw new Error(`Update resource ${rid} is not held`);
+    const mode = this.updaterMode;
+    const total = 5_242_880;
+    const chunk = 262_144;
+    const progress = (payload: Record<string, unknown>) => this.emit("updater:progress", { rid, ...payload }, label);
+    progress(mode === "nolength" ? { event: "Started" } : { event: "Started", contentLength: total });
+    for (let sent = 0; sent < total; sent += chunk) {
+      await this.later(mode === "nolength" ? 250 : 120, () => null);
+      if (mode === "stall" && sent >= total * 0.4) await new Promise(() => undefined);
+      progress({ event: "Progress", chunkLength: chunk });
+    }
+    progress({ event: "Finished" });
+    await this.later(500, () => null);
+    if (mode === "tampered") throw new Error("Signature verification failed: the artefact does not match its minisign signature");
+    return null;
   }
 
   /** Jumps to the last second of the running phase. */

@@ -7,6 +7,7 @@ const backend = (window.__tandletDevBackend = new DevBackend());
 const params = new URLSearchParams(location.search);
 const only = params.get("window");
 backend.useHistory(params.get("history"));
+if (params.has("updater")) backend.updaterMode = params.get("updater") ?? "available";
 
 const WINDOWS: [kind: string, width: number, height: number][] = [
   ["popover", 320, 365],
@@ -67,5 +68,8 @@ select("pet speed", ["0", "50", "100"], String(backend.settings.petSpeed), (v) =
 select("opacity", ["20", "60", "100"], String(backend.settings.petOpacity), (v) => save({ petOpacity: Number(v) }));
 button("update available", () => backend.emit("update:availability", { currentVersion: "0.3.0", version: "0.4.0", date: "2026-03-01", notes: "New trails." }));
 button("no update", () => backend.emit("update:availability", null));
+select("updater", ["available", "none", "fail", "tampered", "nolength", "stall", "restartfail"], backend.updaterMode, (v) => (backend.updaterMode = v));
+button("automatic check", () => backend.handle("settings", "update_open", { manual: false }));
+button("close update window", () => backend.emit("update:dismissed", null));
 button("launch-at-login fails", () => (backend.failAutostart = !backend.failAutostart));
 button("notch unavailable", () => backend.emit("notch:unavailable", { fallbackReason: "No notch on this display" }, "settings"));

@@ -1,8 +1,8 @@
 // Loaded by the development server before the page script: gives the page a bridge that
 // talks to the stand-in back end (the gallery's shared one when framed, else its own).
 // Add ?nohost to a page address to see how it behaves without any bridge; ?pet=fox,
-// ?theme=neon, ?lang=zh, ?timer=running and ?history=rich|empty|fail set up the stand-in
-// back end first.
+// ?theme=neon, ?lang=zh, ?timer=running, ?history=rich|empty|fail, ?updater=<mode> (see
+// DevBackend.updaterMode) and ?request=manual|automatic set up the stand-in back end first.
 import { DevBackend } from "./backend";
 
 declare global {
@@ -28,6 +28,10 @@ if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
     Object.assign(backend.settings, preset);
     if (params.has("history")) backend.useHistory(params.get("history"));
     if (params.get("timer") === "running") backend.handle("dev", "timer_start", {});
+    if (params.has("updater")) backend.updaterMode = params.get("updater") ?? "available";
+    // ?request=manual|automatic: the settings page asked for a check before this page started.
+    const request = params.get("request");
+    if (request === "manual" || request === "automatic") backend.pendingUpdateRequest = request;
   }
   const shared = backend;
   const label = params.get("window") ?? "main";
@@ -43,10 +47,11 @@ if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
           new Promise((resolve, reject) => {
             // Replies arrive asynchronously, as they do from the real back end.
             setTimeout(() => {
+              const fail = (error: unknown) => reject(error instanceof Error ? new Error(error.message) : new Error(String(error)));
               try {
-                resolve(JSON.stringify(shared.handle(label, cmd, args) ?? null));
+                Promise.resolve(shared.handle(label, cmd, args)).then((reply) => resolve(JSON.stringify(reply ?? null)), fail);
               } catch (error) {
-                reject(error instanceof Error ? new Error(error.message) : new Error(String(error)));
+                fail(error);
               }
             }, 4);
           }),
@@ -56,13 +61,24 @@ if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
 }
 
 // ?click=<selector>[,<selector>...] clicks those elements once the page has rendered, so
-// that headless screenshots can show a tab or a state behind a button.
+// that headless screenshots can show a tab or a state behind a button. Each selector is
+// clicked once it matches an enabled element (for up to 10 s), the next one after that.
 const clicks = params.get("click");
 if (clicks) {
   window.addEventListener("load", () => {
-    let delay = 300;
-    for (const selector of clicks.split(",")) {
-      setTimeout(() => document.querySelector<HTMLElement>(selector)?.click(), (delay += 150));
-    }
+    const pending = clicks.split(",");
+    let waited = 0;
+    const step = () => {
+      const selector = pending[0];
+      if (selector === undefined || waited > 10_000) return;
+      const target = document.querySelector<HTMLElement>(selector);
+      if (target && !(target as HTMLButtonElement).disabled) {
+        target.click();
+        pending.shift();
+      }
+      waited += 150;
+      setTimeout(step, 150);
+    };
+    setTimeout(step, 300);
   });
 }

@@ -1,5 +1,6 @@
 // The page's view of the updater: the installed version and the latest availability that
-// the update page announced. The update page's controller mirrors its state in here.
+// the update page announced. The update page's controller mirrors its whole state in here
+// (status, offered update, progress, error and which offer the window shows).
 import { follow, isNotHosted, type Listen, listen } from "../bridge/client";
 import { appVersion } from "../bridge/facilities";
 import { createStore, type Store } from "./store";
@@ -12,9 +13,59 @@ export interface UpdateRecord {
   notes?: string | null;
 }
 
-export interface UpdateStoreState {
+export type UpdateStatus =
+  | "idle"
+  | "checking"
+  | "upToDate"
+  | "available"
+  | "downloading"
+  | "readyToRestart"
+  | "relaunching"
+  | "error";
+
+export const UPDATE_ERROR_KINDS = [
+  "network",
+  "invalidManifest",
+  "missingArchitecture",
+  "signature",
+  "download",
+  "install",
+  "restart",
+  "unknown",
+] as const;
+export type UpdateErrorKind = (typeof UPDATE_ERROR_KINDS)[number];
+
+export interface UpdateError {
+  kind: UpdateErrorKind;
+  /** The underlying failure's own text. */
+  message: string;
+  /** What "TRY AGAIN" does: a failed restart is retried as such, anything else with a new check. */
+  retryAction: "check" | "restart";
+}
+
+export interface UpdateProgress {
+  downloadedBytes: number;
+  /** The announced length, or null when the server gave none. */
+  totalBytes: number | null;
+  /** 0-99 while the length is known, else null. */
+  percent: number | null;
+}
+
+export type UpdatePrompt = "available" | "restart";
+
+/** The update controller's state (only the update page runs one). */
+export interface UpdateState {
+  status: UpdateStatus;
   /** The installed version, "—" until known. */
   currentVersion: string;
+  availableUpdate: UpdateRecord | null;
+  progress: UpdateProgress | null;
+  error: UpdateError | null;
+  /** Which offer the update window shows, if any. */
+  prompt: UpdatePrompt | null;
+}
+
+export interface UpdateStoreState extends UpdateState {
   /** The last update:availability payload with a version, or null for none (or none heard). */
   availability: UpdateRecord | null;
 }
@@ -22,6 +73,15 @@ export interface UpdateStoreState {
 /** Outside the application there is no framework to ask; the packaged version stands in. */
 export const PACKAGED_VERSION = "0.3.0";
 export const UNKNOWN_VERSION = "—";
+
+export const INITIAL_UPDATE_STATE: UpdateState = {
+  status: "idle",
+  currentVersion: UNKNOWN_VERSION,
+  availableUpdate: null,
+  progress: null,
+  error: null,
+  prompt: null,
+};
 
 /** Local storage key (shared by all pages) of the last completed automatic check. */
 export const LAST_AUTOMATIC_CHECK_KEY = "tandlet:lastAutomaticCheckAt";
@@ -48,7 +108,7 @@ export function asUpdateRecord(payload: unknown): UpdateRecord | null {
 }
 
 export function createUpdateStore(): UpdateStore {
-  const store = createStore<UpdateStoreState>({ currentVersion: UNKNOWN_VERSION, availability: null });
+  const store = createStore<UpdateStoreState>({ ...INITIAL_UPDATE_STATE, availability: null });
   const applyAvailability = (payload: unknown) => store.set({ availability: asUpdateRecord(payload) });
   return {
     store,

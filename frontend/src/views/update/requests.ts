@@ -1,0 +1,170 @@
+// How the update page answers the requests the back end hands it: it takes each one,
+// merges it with what is queued or running, runs at most one check at a time, and decides
+// whether the window shows itself when the check ends. An automatic check never interrupts
+// a focus period: its offer waits until the focus period is over.
+import { type Invoke, invoke } from "../../bridge/client";
+import type { TimerPhase } from "../../stores/timer";
+import type { UpdateRecord } from "../../stores/update";
+import type { UpdateController } from "../../update/controller";
+
+export type RequestKind = "automatic" | "manual";
+
+export interface RequestDeps {
+  controller: UpdateController;
+  call?: Invoke;
+  /** Tells every window what the last check found (the record, or null). */
+  announce(record: UpdateRecord | null): void;
+  /** Remembers that an automatic check has just completed. */
+  recordAutomaticCheck(): void;
+}
+
+export interface RequestHandling {
+  /** Asks the back end for its pending request (on subscribing and on every update:check). */
+  takeRequest(): void;
+  settingsReady(): void;
+  timerReady(): void;
+  phaseChanged(phase: TimerPhase): void;
+  /** The controller's state changed or one of its operations ended. */
+  updateChanged(): void;
+  /** The user closed the window (update:dismissed). */
+  dismissed(): void;
+  /** "LATER" in either view. */
+  later(): void;
+  /** After teardown no reply or change does anything. */
+  stop(): void;
+}
+
+const asKind = (value: unknown): RequestKind | null => (value === "automatic" || value === "manual" ? value : null);
+const ignore = () => undefined;
+
+export function createRequestHandling(deps: RequestDeps): RequestHandling {
+  const { controller } = deps;
+  const call = deps.call ?? invoke;
+  let queued: RequestKind | null = null;
+  let active: RequestKind | null = null;
+  let dismissedFlag = false;
+  let deferredOffer = false;
+  let phase: TimerPhase | null = null;
+  let haveSettings = false;
+  let haveTimer = false;
+  let stopped = false;
+  let lastStatus = controller.state().status;
+
+  const show = () => void call("update_show").catch(ignore);
+  const hide = () => void call("update_hide").catch(ignore);
+
+  const offer = () => {
+    deferredOffer = false; // the offer is out; a deferred copy must not come back after "LATER"
+    controller.showPrompt();
+    show();
+  };
+
+  const receive = (kind: RequestKind | null) => {
+    if (stopped || kind === null) return;
+    if (active !== null) {
+      // A check is already running for an earlier request: a manual request upgrades an
+      // automatic one (its result will be shown); anything else is the same request again.
+      if (active === "automatic" && kind === "manual") {
+        active = "manual";
+        dismissedFlag = false;
+        show();
+      }
+      return;
+    }
+    if (!(queued === "manual" && kind === "automatic")) queued = kind;
+    if (kind === "manual") {
+      dismissedFlag = false;
+      show();
+    }
+    examine();
+  };
+
+  const examine = () => {
+    if (stopped || queued === null || !haveSettings || !haveTimer) return;
+    const { status } = controller.state();
+    if (status === "available" || status === "readyToRestart") {
+      queued = null;
+      offer();
+      return;
+    }
+    if (controller.isBusy()) return; // examined again when the operation ends
+    const kind = queued;
+    active = kind;
+    queued = null;
+    dismissedFlag = false;
+    const run = kind === "manual" ? controller.checkNow() : controller.checkAutomatically();
+    void run.then(() => finish(kind));
+  };
+
+  const finish = (requested: RequestKind) => {
+    if (stopped) return;
+    const { status, availableUpdate } = controller.state();
+    deps.announce(status === "available" ? availableUpdate : null);
+    if (requested === "automatic") deps.recordAutomaticCheck();
+    const kind = active ?? requested; // possibly upgraded to manual while the check ran
+    active = null;
+    if (!dismissedFlag) {
+      if (status !== "available") {
+        if (kind === "automatic") hide();
+        else show();
+      } else if (kind === "automatic" && phase === "focus") {
+        deferredOffer = true;
+      } else {
+        offer();
+      }
+    }
+    examine();
+  };
+
+  const releaseDeferred = () => {
+    if (deferredOffer && phase !== "focus" && controller.state().status === "available") offer();
+  };
+
+  return {
+    takeRequest() {
+      if (stopped) return;
+      call("update_take_request").then(
+        (kind) => receive(asKind(kind)),
+        () => {
+          if (!stopped) hide();
+        },
+      );
+    },
+    settingsReady() {
+      haveSettings = true;
+      examine();
+    },
+    timerReady() {
+      haveTimer = true;
+      examine();
+    },
+    phaseChanged(next) {
+      if (stopped || next === phase) return;
+      phase = next;
+      releaseDeferred();
+    },
+    updateChanged() {
+      if (stopped) return;
+      const { status } = controller.state();
+      if (status !== lastStatus) {
+        lastStatus = status;
+        releaseDeferred();
+      }
+      examine();
+    },
+    dismissed() {
+      if (stopped) return;
+      dismissedFlag = true;
+      hide();
+    },
+    later() {
+      if (stopped) return;
+      dismissedFlag = true;
+      if (controller.state().prompt !== null) controller.dismissPrompt();
+      hide();
+    },
+    stop() {
+      stopped = true;
+    },
+  };
+}
