@@ -1,0 +1,316 @@
+#include "data/repository.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "data/dates.h"
+
+namespace tandlet::data {
+
+namespace {
+
+// Totals are kept as their low 32 bits, as the records define them.
+uint32_t low32(int64_t value) {
+    return uint32_t(uint64_t(value));
+}
+
+template <class T>
+Error with_prefix(const char* prefix, Result<T>&& r) {
+    return fail(prefix + std::move(r).take_error().text);
+}
+
+Result<date::sys_days> parse_date_argument(std::string_view text) {
+    auto day = parse_date_key(text);
+    if (!day) return fail(fmt::format("Failed to parse date {}: {}", text, day.error()));
+    return day;
+}
+
+Result<FocusSession> load_session(Connection& db, int64_t id) {
+    constexpr const char* prefix = "Failed to load focus session: ";
+    auto stmt = db.prepare(
+        "SELECT id, started_at, ended_at, focus_date, duration_seconds, completed "
+        "FROM sessions WHERE id = ?1");
+    if (!stmt) return with_prefix(prefix, std::move(stmt));
+    if (auto s = stmt->bind_int64(1, id); !s) return with_prefix(prefix, std::move(s));
+    auto row = stmt->step();
+    if (!row) return with_prefix(prefix, std::move(row));
+    if (!*row) return fail(std::string(prefix) + "no session with id " + std::to_string(id));
+    FocusSession session;
+    auto row_id = stmt->column_int64(0);
+    auto started = stmt->column_text(1);
+    auto ended = stmt->column_text(2);
+    auto focus_date = stmt->column_text(3);
+    auto duration = stmt->column_int64(4);
+    auto completed = stmt->column_int64(5);
+    if (!row_id) return with_prefix(prefix, std::move(row_id));
+    if (!started) return with_prefix(prefix, std::move(started));
+    if (!ended) return with_prefix(prefix, std::move(ended));
+    if (!focus_date) return with_prefix(prefix, std::move(focus_date));
+    if (!duration) return with_prefix(prefix, std::move(duration));
+    if (!completed) return with_prefix(prefix, std::move(completed));
+    session.id = *row_id;
+    session.started_at = std::string(*started);
+    session.ended_at = std::string(*ended);
+    session.focus_date = std::string(*focus_date);
+    session.duration_seconds = low32(*duration);
+    session.completed = *completed != 0;
+    return session;
+}
+
+// Per-day totals of the completed sessions between two date keys (inclusive, compared as
+// text), in ascending key order: one pass over the index instead of one query per day.
+struct DayTotals {
+    std::string date;
+    uint32_t focus_seconds = 0;
+    uint32_t session_count = 0;
+};
+
+Result<std::vector<DayTotals>> day_totals_between(Connection& db, const std::string& first,
+                                                  const std::string& last) {
+    constexpr const char* prefix = "Failed to load daily summary: ";
+    auto stmt = db.prepare(
+        "SELECT focus_date, COALESCE(SUM(duration_seconds), 0), COUNT(*) "
+        "FROM sessions WHERE focus_date >= ?1 AND focus_date <= ?2 AND completed = 1 "
+        "GROUP BY focus_date ORDER BY focus_date");
+    if (!stmt) return with_prefix(prefix, std::move(stmt));
+    if (auto s = stmt->bind_text(1, first); !s) return with_prefix(prefix, std::move(s));
+    if (auto s = stmt->bind_text(2, last); !s) return with_prefix(prefix, std::move(s));
+    std::vector<DayTotals> totals;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return with_prefix(prefix, std::move(row));
+        if (!*row) break;
+        auto date = stmt->column_text(0);
+        auto seconds = stmt->column_int64(1);
+        auto count = stmt->column_int64(2);
+        // A stored value that is not a date key text can match no day of the range.
+        if (!date) continue;
+        if (!seconds) return with_prefix(prefix, std::move(seconds));
+        if (!count) return with_prefix(prefix, std::move(count));
+        totals.push_back({std::string(*date), low32(*seconds), low32(*count)});
+    }
+    return totals;
+}
+
+// The streaks over the distinct focus dates, given in ascending text order as stored.
+Result<StreakSummary> streaks_over(const std::vector<std::string>& date_texts,
+                                   std::string_view today) {
+    std::vector<date::sys_days> dates;
+    dates.reserve(date_texts.size());
+    for (const auto& text : date_texts) {
+        auto day = parse_date_argument(text);
+        if (!day) return std::move(day).take_error();
+        dates.push_back(*day);
+    }
+
+    // Longest run over the dates in the order given; a repeated day keeps the run.
+    StreakSummary streak;
+    uint32_t run = 0;
+    for (size_t i = 0; i < dates.size(); ++i) {
+        if (i == 0) {
+            run = 1;
+        } else {
+            const auto gap = (dates[i] - dates[i - 1]).count();
+            if (gap == 1)
+                run += 1;
+            else if (gap != 0)
+                run = 1;
+        }
+        streak.longest_streak_days = std::max(streak.longest_streak_days, run);
+    }
+
+    // Current run: today and the days just before it, none after it.
+    auto today_day = parse_date_argument(today);
+    if (!today_day) return std::move(today_day).take_error();
+    std::sort(dates.begin(), dates.end());
+    const date::sys_days first_day{date::year::min() / date::January / 1};
+    for (date::sys_days day = *today_day; std::binary_search(dates.begin(), dates.end(), day);) {
+        streak.current_streak_days += 1;
+        if (day == first_day) return fail("Failed to move streak date backward");
+        day -= date::days{1};
+    }
+    return streak;
+}
+
+// Date keys order like their dates only with four-digit years.
+bool has_four_digit_year(date::sys_days day) {
+    const int y = int(date::year_month_day{day}.year());
+    return y >= 0 && y <= 9999;
+}
+
+}  // namespace
+
+Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session) {
+    if (session.duration_seconds == 0)
+        return fail("Focus session duration must be greater than zero");
+    auto started = parse_rfc3339(session.started_at);
+    if (!started) return with_prefix("Failed to parse session started_at: ", std::move(started));
+    const std::string focus_date =
+        format_date_key(date::sys_days{started->local_day.time_since_epoch()});
+
+    constexpr const char* prefix = "Failed to insert focus session: ";
+    auto stmt = db.prepare(
+        "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, completed) "
+        "VALUES (?1, ?2, ?3, ?4, 1)");
+    if (!stmt) return with_prefix(prefix, std::move(stmt));
+    for (Status s : {stmt->bind_text(1, session.started_at), stmt->bind_text(2, session.ended_at),
+                     stmt->bind_text(3, focus_date), stmt->bind_int64(4, session.duration_seconds)})
+        if (!s) return with_prefix(prefix, std::move(s));
+    auto row = stmt->step();
+    if (!row) return with_prefix(prefix, std::move(row));
+    if (*row) return fail(std::string(prefix) + "the insert returned rows");
+    return load_session(db, db.last_insert_rowid());
+}
+
+Result<DailySummary> daily_summary(Connection& db, std::string_view date) {
+    constexpr const char* prefix = "Failed to load daily summary: ";
+    auto stmt = db.prepare(
+        "SELECT COALESCE(SUM(duration_seconds), 0), COUNT(*) "
+        "FROM sessions WHERE focus_date = ?1 AND completed = 1");
+    if (!stmt) return with_prefix(prefix, std::move(stmt));
+    if (auto s = stmt->bind_text(1, date); !s) return with_prefix(prefix, std::move(s));
+    auto row = stmt->step();
+    if (!row) return with_prefix(prefix, std::move(row));
+    if (!*row) return fail(std::string(prefix) + "the query returned no row");
+    auto seconds = stmt->column_int64(0);
+    auto count = stmt->column_int64(1);
+    if (!seconds) return with_prefix(prefix, std::move(seconds));
+    if (!count) return with_prefix(prefix, std::move(count));
+    return DailySummary{std::string(date), low32(*seconds), low32(*count)};
+}
+
+Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date,
+                                     std::string_view end_date) {
+    auto start = parse_date_argument(start_date);
+    if (!start) return std::move(start).take_error();
+    auto end = parse_date_argument(end_date);
+    if (!end) return std::move(end).take_error();
+    if (*end < *start) return fail("Hourly summary start date must be before or equal to end date");
+
+    HourlySummary buckets{};
+    for (uint32_t hour = 0; hour < 24; ++hour) buckets[hour].hour = hour;
+
+    auto stmt = db.prepare(
+        "SELECT started_at, duration_seconds FROM sessions "
+        "WHERE focus_date >= ?1 AND focus_date <= ?2 AND completed = 1");
+    if (!stmt) return with_prefix("Failed to prepare hourly summary query: ", std::move(stmt));
+    constexpr const char* query_prefix = "Failed to query hourly summary: ";
+    // Bound as received: the range is a text comparison with focus_date.
+    if (auto s = stmt->bind_text(1, start_date); !s) return with_prefix(query_prefix, std::move(s));
+    if (auto s = stmt->bind_text(2, end_date); !s) return with_prefix(query_prefix, std::move(s));
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return with_prefix(query_prefix, std::move(row));
+        if (!*row) break;
+        constexpr const char* read_prefix = "Failed to read hourly summary row: ";
+        auto started_at = stmt->column_text(0);
+        auto duration = stmt->column_int64(1);
+        if (!started_at) return with_prefix(read_prefix, std::move(started_at));
+        if (!duration) return with_prefix(read_prefix, std::move(duration));
+        auto started = parse_rfc3339(*started_at);
+        if (!started) return with_prefix("Failed to parse hourly started_at: ", std::move(started));
+        // The whole period counts in the hour it started, in the offset it was written with.
+        HourlyActivityBucket& bucket = buckets[size_t(started->local_hour())];
+        bucket.focus_seconds += low32(*duration);
+        bucket.session_count += 1;
+    }
+    return buckets;
+}
+
+Result<StreakSummary> streak_summary(Connection& db, std::string_view today) {
+    auto stmt = db.prepare(
+        "SELECT DISTINCT focus_date FROM sessions WHERE completed = 1 ORDER BY focus_date ASC");
+    if (!stmt) return with_prefix("Failed to prepare focus dates query: ", std::move(stmt));
+    std::vector<std::string> dates;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return with_prefix("Failed to query focus dates: ", std::move(row));
+        if (!*row) break;
+        auto text = stmt->column_text(0);
+        if (!text) return with_prefix("Failed to read focus date: ", std::move(text));
+        dates.emplace_back(*text);
+    }
+    return streaks_over(dates, today);
+}
+
+Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today) {
+    // One pass over the history gives the totals, today's totals and the distinct dates of
+    // the streaks: the same figures as a totals query, a daily summary of today's text and a
+    // streak summary, without reading every row twice.
+    constexpr const char* prefix = "Failed to load focus statistics: ";
+    auto stmt = db.prepare(
+        "SELECT focus_date, COALESCE(SUM(duration_seconds), 0), COUNT(*) "
+        "FROM sessions WHERE completed = 1 GROUP BY focus_date ORDER BY focus_date ASC");
+    if (!stmt) return with_prefix(prefix, std::move(stmt));
+    FocusStatistics stats;
+    std::vector<std::string> dates;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return with_prefix(prefix, std::move(row));
+        if (!*row) break;
+        auto seconds = stmt->column_int64(1);
+        auto count = stmt->column_int64(2);
+        if (!seconds) return with_prefix(prefix, std::move(seconds));
+        if (!count) return with_prefix(prefix, std::move(count));
+        auto text = stmt->column_text(0);
+        if (!text) return with_prefix("Failed to read focus date: ", std::move(text));
+        stats.total_focus_seconds += low32(*seconds);
+        stats.total_sessions += low32(*count);
+        if (*text == today) {
+            stats.today_focus_seconds = low32(*seconds);
+            stats.today_sessions = low32(*count);
+        }
+        dates.emplace_back(*text);
+    }
+    auto streak = streaks_over(dates, today);
+    if (!streak) return std::move(streak).take_error();
+    stats.current_streak_days = streak->current_streak_days;
+    stats.longest_streak_days = streak->longest_streak_days;
+    return stats;
+}
+
+Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_date,
+                                        std::string_view end_date) {
+    auto start = parse_date_argument(start_date);
+    if (!start) return std::move(start).take_error();
+    auto end = parse_date_argument(end_date);
+    if (!end) return std::move(end).take_error();
+    if (*end < *start) return fail("Heatmap start date must be before or equal to end date");
+
+    const bool grouped = has_four_digit_year(*start) && has_four_digit_year(*end);
+    std::vector<DayTotals> totals;
+    if (grouped) {
+        auto loaded = day_totals_between(db, format_date_key(*start), format_date_key(*end));
+        if (!loaded) return std::move(loaded).take_error();
+        totals = std::move(*loaded);
+    }
+
+    const date::sys_days last_day{date::year::max() / date::December / 31};
+    std::vector<HeatmapDay> days;
+    days.reserve(size_t((*end - *start).count()) + 1);
+    auto next_total = totals.begin();
+    for (date::sys_days day = *start;;) {
+        HeatmapDay entry{format_date_key(day)};
+        if (grouped) {
+            // Both sequences ascend by key; rows whose key is no day of the range are passed.
+            while (next_total != totals.end() && next_total->date < entry.date) ++next_total;
+            if (next_total != totals.end() && next_total->date == entry.date) {
+                entry.focus_seconds = next_total->focus_seconds;
+                entry.session_count = next_total->session_count;
+            }
+        } else {
+            auto summary = daily_summary(db, entry.date);
+            if (!summary) return std::move(summary).take_error();
+            entry.focus_seconds = summary->focus_seconds;
+            entry.session_count = summary->session_count;
+        }
+        days.push_back(std::move(entry));
+        if (day == *end) break;
+        if (day == last_day) return fail("Failed to advance heatmap date");
+        day += date::days{1};
+    }
+    return days;
+}
+
+}  // namespace tandlet::data

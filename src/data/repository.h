@@ -1,0 +1,37 @@
+#pragma once
+// The statements of the focus history: the schema, the insert with its read-back, and the
+// read-only summaries behind the statistics commands. Every operation runs on a connection
+// opened by the caller (see store.h) and returns either its record or the error text.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "data/records.h"
+#include "data/sqlite.h"
+
+namespace tandlet::data {
+
+// Both statements are idempotent; the batch runs every time a connection is opened.
+inline constexpr const char* kSessionsSchema =
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "started_at TEXT NOT NULL, "
+    "ended_at TEXT NOT NULL, "
+    "focus_date TEXT NOT NULL, "
+    "duration_seconds INTEGER NOT NULL, "
+    "completed INTEGER NOT NULL DEFAULT 1);"
+    "CREATE INDEX IF NOT EXISTS idx_sessions_focus_date ON sessions(focus_date);";
+
+Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session);
+
+// The date text is used as given, never parsed: a text that names no stored date gives zeros.
+Result<DailySummary> daily_summary(Connection& db, std::string_view date);
+Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date,
+                                     std::string_view end_date);
+Result<StreakSummary> streak_summary(Connection& db, std::string_view today);
+Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today);
+Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_date,
+                                        std::string_view end_date);
+
+}  // namespace tandlet::data

@@ -1,0 +1,38 @@
+#include "data/store.h"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "data/repository.h"
+
+namespace tandlet::data {
+
+Result<std::filesystem::path> database_path(const platform::App& app) {
+    auto dir = app.data_dir();
+    if (!dir) return fail("Failed to resolve app data directory: " + dir.error());
+    return *dir / kDatabaseFileName;
+}
+
+Result<Connection> open_store(const platform::App& app) {
+    auto path = database_path(app);
+    if (!path) return std::move(path).take_error();
+
+    // Directories are made with 0777 before the umask, as mkdir does.
+    const std::filesystem::path dir = path->parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        return fail(
+            fmt::format("Failed to create data directory {}: {}", dir.string(), ec.message()));
+
+    auto db = Connection::open(path->string());
+    if (!db) return fail(fmt::format("Failed to open database {}: {}", path->string(), db.error()));
+    if (auto s = db->set_busy_timeout(kBusyTimeoutMs); !s)
+        return fail(fmt::format("Failed to open database {}: {}", path->string(), s.error()));
+    if (auto s = db->execute_batch(kSessionsSchema); !s)
+        return fail("Failed to initialize sessions schema: " + s.error());
+    return db;
+}
+
+}  // namespace tandlet::data
