@@ -1,0 +1,31 @@
+#pragma once
+// The system notification at each phase change: title and text by the phase that has just
+// begun, the sound "Glass", permission asked for every notification.
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "platform/platform.h"
+#include "timer/engine.h"
+
+namespace tandlet::system {
+
+inline constexpr const char* kNotificationSound = "Glass";
+
+struct NotificationContent {
+    std::string title;
+    std::string body;
+};
+
+// Nothing for idle: no phase has begun that the user needs to hear about.
+std::optional<NotificationContent> notification_content(timer::TimerPhase new_phase);
+
+// Blocks until the system has answered the permission request and taken the notification.
+Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after);
+
+// The timer worker's notification step at a phase end: reads the settings (the caller holds
+// no timer lock), notifies when notifications are on or the settings cannot be read, and
+// writes every failure to standard error.
+void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after);
+
+}  // namespace tandlet::system

@@ -1,0 +1,108 @@
+#include "window/settings_commands.h"
+
+#include <fmt/format.h>
+
+#include "window/notch.h"
+#include "window/settings_file.h"
+
+namespace tandlet::window {
+
+namespace {
+
+constexpr const char* kPopoverLabel = "popover";
+
+// The record as stored: the thirteen keys merged into the file's object, so keys this
+// version does not know survive; a file that is not a JSON object is replaced.
+SortedJson merged_with_file(const std::filesystem::path& path, const AppSettings& settings) {
+    SortedJson fresh = SortedJson(to_json(settings));
+    std::optional<SortedJson> stored = read_settings_object(path);
+    if (!stored) return fresh;
+    for (auto& [key, value] : fresh.items()) (*stored)[key] = value;
+    return std::move(*stored);
+}
+
+}  // namespace
+
+timer::TimerConfig timer_config_of(const AppSettings& s) {
+    return timer::TimerConfig{
+        .focus_seconds = s.focus_minutes * 60,
+        .short_break_seconds = s.short_break_minutes * 60,
+        .long_break_seconds = s.long_break_minutes * 60,
+        .long_break_interval = s.long_break_interval,
+    };
+}
+
+Result<AppSettings> settings_get(platform::App& app) {
+    return load_app_settings(app);
+}
+
+Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_state,
+                                  const AppSettings& requested) {
+    const AppSettings settings = normalized(requested);
+    auto path = settings_file_path(app);
+    if (!path) return std::move(path).take_error();
+
+    bool display_mode_changed = true;
+    {
+        auto guard = lock_settings_io();
+        if (!guard) return std::move(guard).take_error();
+        // An unreadable previous file is no reason to refuse the save; the display mode is
+        // then applied whatever it was.
+        if (auto previous = read_settings_unlocked(*path))
+            display_mode_changed = previous->display_mode != settings.display_mode;
+        if (Status written = write_json_atomically(*path, merged_with_file(*path, settings));
+            !written)
+            return std::move(written).take_error();
+    }
+    // The settings lock is free from here on: the timer and the display mode take their own
+    // locks, and switching the display mode reads the settings again.
+
+    auto applied = timer::apply_timer_config_and_emit(app, timer_state, timer_config_of(settings));
+    if (!applied) return std::move(applied).take_error();
+
+    if (display_mode_changed) {
+        if (Status mode = apply_display_mode(app, settings.display_mode); !mode)
+            return std::move(mode).take_error();
+    }
+
+    if (Status sent = app.emit(kSettingsChanged, to_json(settings)); !sent)
+        return fail("Failed to emit settings event: " + sent.error());
+    return settings;
+}
+
+Status settings_open(platform::App& app) {
+    if (app.has_window(kPopoverLabel)) (void)app.hide_window(kPopoverLabel);
+    if (!app.has_window(kSettingsLabel)) return fail("Settings window is unavailable");
+    if (Status shown = app.show_window(kSettingsLabel); !shown)
+        return fail("Failed to show settings window: " + shown.error());
+    if (Status focused = app.focus_window(kSettingsLabel); !focused)
+        return fail("Failed to focus settings window: " + focused.error());
+    return {};
+}
+
+void register_settings_commands(app::CommandTable& table) {
+    table.add("settings_get", [](const app::CommandContext& ctx) -> Result<Json> {
+        auto settings = settings_get(ctx.app);
+        if (!settings) return std::move(settings).take_error();
+        return to_json(*settings);
+    });
+    table.add("settings_save", [](const app::CommandContext& ctx) -> Result<Json> {
+        auto timer_state = ctx.state<timer::TimerState>();
+        if (!timer_state) return std::move(timer_state).take_error();
+        auto argument = ctx.object_arg("settings");
+        if (!argument) return std::move(argument).take_error();
+        auto requested = settings_from_json(*argument);
+        if (!requested)
+            return fail(fmt::format("invalid args `settings` for command `{}`: {}", ctx.command,
+                                    requested.error()));
+        auto saved = settings_save(ctx.app, **timer_state, *requested);
+        if (!saved) return std::move(saved).take_error();
+        return to_json(*saved);
+    });
+    table.add("settings_open", [](const app::CommandContext& ctx) -> Result<Json> {
+        if (Status opened = settings_open(ctx.app); !opened) return std::move(opened).take_error();
+        return Json(nullptr);
+    });
+}
+
+}  // namespace tandlet::window

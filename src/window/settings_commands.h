@@ -1,0 +1,29 @@
+#pragma once
+// The settings commands, and how a saved record reaches the timer, the display mode and the
+// windows.
+#include "app/command_table.h"
+#include "common/result.h"
+#include "platform/platform.h"
+#include "timer/commands.h"
+#include "timer/engine.h"
+#include "window/settings_model.h"
+
+namespace tandlet::window {
+
+inline constexpr const char* kSettingsChanged = "settings:changed";
+inline constexpr const char* kSettingsLabel = "settings";
+
+// Minutes become seconds; the interval is taken as it is.
+timer::TimerConfig timer_config_of(const AppSettings& settings);
+
+Result<AppSettings> settings_get(platform::App& app);
+// Normalises, merges into the file under the lock, then (lock released) reconfigures the
+// timer, re-applies a changed display mode and sends `settings:changed`.
+Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_state,
+                                  const AppSettings& settings);
+// Hides the popover, then shows and focuses the settings window. Main thread.
+Status settings_open(platform::App& app);
+
+void register_settings_commands(app::CommandTable& table);
+
+}  // namespace tandlet::window

@@ -1,0 +1,208 @@
+#include "window/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace tandlet::window {
+
+constinit PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
+
+namespace {
+
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
+
+// The JSON reader's message without its "[json.exception...] " tag.
+std::string reader_message(const std::exception& e) {
+    std::string_view text = e.what();
+    if (text.starts_with("[json.exception.")) {
+        if (auto end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
+    }
+    return std::string(text);
+}
+
+bool is_valid_utf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+Result<std::string> read_text(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno_text(errno));
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return fail(errno_text(error));
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+    return text;
+}
+
+Result<SortedJson> parse_text(const std::string& text) {
+    try {
+        return SortedJson::parse(text);
+    } catch (const SortedJson::exception& e) {
+        return fail(reader_message(e));
+    }
+}
+
+// Writes all of the text, retrying interrupted writes; a write that takes nothing fails.
+Status write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno_text(errno));
+        if (n == 0) return fail("failed to write whole buffer");
+        text.remove_prefix(size_t(n));
+    }
+    return {};
+}
+
+// The steps from the open temporary file to the rename; the caller closes and cleans up.
+Status write_and_commit(int fd, const std::filesystem::path& temporary,
+                        const std::filesystem::path& path, const SortedJson& value) {
+    std::string text;
+    try {
+        text = value.dump(2);
+    } catch (const SortedJson::exception& e) {
+        return fail("Failed to serialize settings: " + reader_message(e));
+    }
+    if (Status s = write_all(fd, text); !s)
+        return fail("Failed to serialize settings: " + s.error());
+    if (Status s = write_all(fd, "\n"); !s)
+        return fail("Failed to finalize settings: " + s.error());
+    if (::fsync(fd) != 0) return fail("Failed to sync settings: " + errno_text(errno));
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(
+            fmt::format("Failed to commit settings {}: {}", path.string(), errno_text(errno)));
+    return {};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> settings_file_path(platform::App& app) {
+    auto dir = app.config_dir();
+    if (!dir) return fail("Failed to resolve app config directory: " + dir.error());
+    return *dir / kSettingsFileName;
+}
+
+Result<SettingsIoGuard> lock_settings_io() {
+    auto guard = SETTINGS_IO_LOCK.lock();
+    if (!guard) return fail(kSettingsLockPoisoned);
+    return std::move(*guard);
+}
+
+Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return default_app_settings();
+
+    auto text = read_text(path);
+    if (!text)
+        return fail(fmt::format("Failed to read settings {}: {}", path.string(), text.error()));
+    auto value = parse_text(*text);
+    if (!value)
+        return fail(fmt::format("Failed to parse settings {}: {}", path.string(), value.error()));
+
+    // Species that no longer exist, or were never valid, become the tomato in the file too,
+    // so the pages and the native pet agree on what is shown.
+    bool repaired = false;
+    if (value->is_object()) {
+        auto it = value->find("petSpecies");
+        if (it != value->end() &&
+            !(it->is_string() && pet_species_from_string(it->get_ref<const std::string&>()))) {
+            *it = to_string(PetSpecies::Tomato);
+            repaired = true;
+        }
+    }
+
+    auto settings = settings_from_json(*value);
+    if (!settings)
+        return fail(
+            fmt::format("Failed to parse settings {}: {}", path.string(), settings.error()));
+    if (repaired) {
+        if (Status written = write_json_atomically(path, *value); !written)
+            return std::move(written).take_error();
+    }
+    return normalized(*settings);
+}
+
+Status write_json_atomically(const std::filesystem::path& path, const SortedJson& value) {
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec)
+            return fail(fmt::format("Failed to create settings directory {}: {}", parent.string(),
+                                    ec.message()));
+    }
+
+    std::filesystem::path temporary = path;
+    temporary.replace_extension(fmt::format("json.{}.tmp", ::getpid()));
+
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(fmt::format("Failed to create temporary settings {}: {}", temporary.string(),
+                                errno_text(errno)));
+    Status written = write_and_commit(fd, temporary, path, value);
+    ::close(fd);
+    // unlink, not remove: a directory standing at the temporary path is not ours to delete.
+    if (!written) (void)::unlink(temporary.c_str());
+    return written;
+}
+
+std::optional<SortedJson> read_settings_object(const std::filesystem::path& path) {
+    auto text = read_text(path);
+    if (!text) return std::nullopt;
+    auto value = parse_text(*text);
+    if (!value || !value->is_object()) return std::nullopt;
+    return std::move(*value);
+}
+
+Result<AppSettings> load_app_settings(platform::App& app) {
+    auto path = settings_file_path(app);
+    if (!path) return std::move(path).take_error();
+    auto guard = lock_settings_io();
+    if (!guard) return std::move(guard).take_error();
+    return read_settings_unlocked(*path);
+}
+
+}  // namespace tandlet::window

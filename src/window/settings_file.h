@@ -1,0 +1,44 @@
+#pragma once
+// The settings file: its path, the process-wide lock around every access, the read with its
+// species repair, and the atomic write.
+#include <filesystem>
+#include <optional>
+#include <variant>
+
+#include "common/json.h"
+#include "common/poison_mutex.h"
+#include "common/result.h"
+#include "platform/platform.h"
+#include "window/settings_model.h"
+
+namespace tandlet::window {
+
+inline constexpr const char* kSettingsFileName = "settings.json";
+inline constexpr const char* kSettingsLockPoisoned = "Settings I/O lock is poisoned";
+
+// Held by whoever reads or writes the settings file, for the whole operation. Guards no data.
+extern PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
+using SettingsIoGuard = PoisonMutex<std::monostate>::Guard;
+
+// The configuration directory joined with "settings.json".
+Result<std::filesystem::path> settings_file_path(platform::App& app);
+
+// The guard releases the lock when dropped; a poisoned lock gives an error instead.
+Result<SettingsIoGuard> lock_settings_io();
+
+// Normalised settings from the file; defaults when it does not exist. The caller holds the
+// lock: an unusable pet species is repaired in the file, which writes it.
+Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path);
+
+// Replaces the file with the value, pretty-printed, through a temporary file beside it; on
+// failure the previous file is untouched and no temporary file is left.
+Status write_json_atomically(const std::filesystem::path& path, const SortedJson& value);
+
+// The file's current content when it is a JSON object; nothing when it is missing,
+// unreadable, not JSON or not an object. The caller holds the lock.
+std::optional<SortedJson> read_settings_object(const std::filesystem::path& path);
+
+// settings_file_path, lock, read, release.
+Result<AppSettings> load_app_settings(platform::App& app);
+
+}  // namespace tandlet::window
