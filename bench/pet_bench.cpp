@@ -1,0 +1,32 @@
+// One tray frame with its countdown, and one desktop pet panel composition.
+#include <benchmark/benchmark.h>
+
+#include "window/desktop_pet_canvas.h"
+#include "window/pet_sprite.h"
+
+using namespace tandlet::window;
+
+static void BM_MenuBarFrameWithCountdown(benchmark::State& state) {
+    uint64_t n = 1;
+    for (auto _ : state) {
+        auto frame = menu_bar_pet_rgba_frame_with_render_options(
+            PetSpecies::Fox, PetBehavior::Walk, n++, "24:59", PixelTheme::Tomato, false);
+        benchmark::DoNotOptimize(frame.rgba.data());
+    }
+}
+BENCHMARK(BM_MenuBarFrameWithCountdown);
+
+static void BM_DesktopPetComposition(benchmark::State& state) {
+    uint64_t n = 1;
+    for (auto _ : state) {
+        auto frame = menu_bar_pet_rgba_frame_with_render_options(
+            PetSpecies::Pupply, PetBehavior::Walk, n, std::nullopt, PixelTheme::Tomato, true);
+        auto canvas = compose_desktop_pet_canvas(frame, PetSpecies::Pupply, PetBehavior::Walk, n,
+                                                 "24:59", PixelTheme::Tomato, 80);
+        benchmark::DoNotOptimize(canvas.data());
+        ++n;
+    }
+}
+BENCHMARK(BM_DesktopPetComposition);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+#include "window/desktop_pet.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "timer/commands.h"
+#include "window/desktop_pet_mouse.h"
+#include "window/pet.h"
+
+namespace tandlet::window {
+
+std::atomic<int32_t> NATIVE_DESKTOP_PET_X{0};
+std::atomic<int32_t> NATIVE_DESKTOP_PET_Y{96};
+std::atomic<bool> NATIVE_DESKTOP_PET_VISIBLE{false};
+std::atomic<uint64_t> NATIVE_DESKTOP_PET_FRAME_INDEX{0};
+std::atomic<uint64_t> NATIVE_DESKTOP_PET_VISIBILITY_GENERATION{0};
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr double kPanel = kDesktopPetSize;
+constexpr double kRightInset = 96 + 12 + 24;  // 132 points from the right edge
+constexpr double kTopOffset = 96;
+
+std::optional<timer::TimerSnapshot> snapshot_or_none(platform::App& app) {
+    auto snapshot = timer::current_managed_timer_snapshot(app);
+    if (!snapshot) return std::nullopt;
+    return *snapshot;
+}
+
+platform::RgbaImage panel_image(const DesktopPetFrameMessage& message) {
+    return platform::RgbaImage{message.width, message.height, message.rgba};
+}
+
+}  // namespace
+
+int32_t round_to_screen_point(double value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::round(value);  // halves away from zero
+    return int32_t(std::clamp(rounded, double(std::numeric_limits<int32_t>::min()),
+                              double(std::numeric_limits<int32_t>::max())));
+}
+
+platform::LogicalPosition desktop_pet_show_position(const platform::Monitor& primary) {
+    const double s = std::max(primary.scale_factor, 1.0);
+    const platform::WorkArea& work = primary.work_area;
+    const double left = work.position.x / s;
+    const double width = work.size.width / s;
+    double x = left + std::max(width - kRightInset, 0.0);
+    double y = work.position.y / s + kTopOffset;
+
+    // The work area in screen points, y up from the bottom of the main screen.
+    const double screen_bottom = double(primary.position.y) + double(primary.size.height);
+    const double work_top = (screen_bottom - work.position.y) / s;
+    const double work_bottom = (screen_bottom - work.position.y - double(work.size.height)) / s;
+    x = std::max(std::min(x, left + width - kPanel), left);
+    y = std::min(std::max(y, work_bottom + kPanel), work_top);
+    return {x, y};
+}
+
+uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed) {
+    return 260 - 9 * std::min<uint32_t>(pet_speed, 100) / 5;
+}
+
+Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
+                                                        const AppSettings& settings) {
+    const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
+    const PetBehavior behavior = choose_pet_behavior(pet_now_ms(app), snapshot);
+    std::optional<std::string> countdown;
+    if (settings.show_desktop_pet_countdown) countdown = pet_countdown_text(snapshot);
+    const uint64_t n = NATIVE_DESKTOP_PET_FRAME_INDEX.fetch_add(1, kRelaxed) + 1;
+
+    const PetRgbaFrame frame = menu_bar_pet_rgba_frame_with_render_options(
+        settings.pet_species, behavior, n, std::nullopt, settings.pixel_theme, true);
+    DesktopPetFrameMessage message;
+    message.rgba = compose_desktop_pet_canvas(
+        frame, settings.pet_species, behavior, n,
+        countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
+        settings.pixel_theme, settings.pet_opacity);
+    message.x = NATIVE_DESKTOP_PET_X.load(kRelaxed);
+    message.y = NATIVE_DESKTOP_PET_Y.load(kRelaxed);
+    message.generation = NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.load(kRelaxed);
+    // The seam's hand-over queues and cannot fail, so there is no error to report here.
+    app.run_on_main(
+        [&app, message = std::move(message)] { apply_native_desktop_pet_frame(app, message); });
+    return {};
+}
+
+void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message) {
+    // A frame finished before the last show or hide is never shown.
+    if (!NATIVE_DESKTOP_PET_VISIBLE.load(kRelaxed)) return;
+    if (message.generation != NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.load(kRelaxed)) return;
+    platform::DesktopPetSurface& surface = app.desktop_pet_surface();
+    const platform::RgbaImage image = panel_image(message);
+    if (!surface.exists()) {
+        if (!surface.create(image)) return;  // nothing to show this frame; the next one retries
+        surface.set_mouse_handler([&app, press = std::make_shared<DesktopPetPressState>()](
+                                      const platform::PetMouseEvent& event) {
+            handle_desktop_pet_mouse(app, *press, event);
+        });
+    }
+    surface.set_image(image);
+    surface.set_top_left(message.x, message.y);
+    surface.order_front();
+}
+
+Status set_native_desktop_pet_position(platform::App& app, double x, double y) {
+    NATIVE_DESKTOP_PET_X.store(round_to_screen_point(x), kRelaxed);
+    NATIVE_DESKTOP_PET_Y.store(round_to_screen_point(y), kRelaxed);
+    app.run_on_main([&app, x, y] {
+        platform::DesktopPetSurface& surface = app.desktop_pet_surface();
+        if (surface.exists()) surface.set_top_left(x, y);
+    });
+    return {};
+}
+
+Status hide_native_desktop_pet(platform::App& app) {
+    NATIVE_DESKTOP_PET_VISIBLE.store(false, kRelaxed);
+    NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.fetch_add(1, kRelaxed);
+    app.run_on_main([&app] {
+        platform::DesktopPetSurface& surface = app.desktop_pet_surface();
+        if (surface.exists()) surface.order_out();
+    });
+    return {};
+}
+
+Status show_native_desktop_pet(platform::App& app) {
+    if (std::optional<platform::Monitor> primary = app.primary_monitor()) {
+        const platform::LogicalPosition at = desktop_pet_show_position(*primary);
+        if (Status s = set_native_desktop_pet_position(app, at.x, at.y); !s) return s;
+    }
+    NATIVE_DESKTOP_PET_VISIBLE.store(true, kRelaxed);
+    NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.fetch_add(1, kRelaxed);
+    return schedule_native_desktop_pet_update_with_settings(app, desktop_pet_worker_settings(app));
+}
+
+AppSettings desktop_pet_worker_settings(platform::App& app) {
+    auto settings = load_app_settings(app);
+    if (!settings) return default_app_settings();
+    return *settings;
+}
+
+void desktop_pet_worker_step(platform::App& app, const AppSettings& settings) {
+    if (!NATIVE_DESKTOP_PET_VISIBLE.load(kRelaxed)) return;
+    (void)schedule_native_desktop_pet_update_with_settings(app, settings);
+}
+
+void spawn_native_desktop_pet_worker(platform::App& app) {
+    try {
+        std::thread([&app] {
+            for (;;) {
+                const AppSettings settings = desktop_pet_worker_settings(app);
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(desktop_pet_frame_interval_ms(settings.pet_speed)));
+                desktop_pet_worker_step(app, settings);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        std::fputs("failed to spawn thread\n", stderr);
+        std::abort();
+    }
+}
+
+}  // namespace tandlet::window

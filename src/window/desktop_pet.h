@@ -1,0 +1,67 @@
+#pragma once
+// The floating desktop pet: a 120 x 120 point panel showing the pet four times larger, with
+// the countdown above it. A worker renders and composes frames; the main thread shows them
+// on the seam's DesktopPetSurface and handles press, drag and click. Positions are screen
+// points with the origin at the bottom-left of the main screen, y up (the panel's top-left).
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/platform.h"
+#include "window/desktop_pet_canvas.h"
+#include "window/pet_sprite.h"
+#include "window/settings.h"
+
+namespace tandlet::window {
+
+extern std::atomic<int32_t> NATIVE_DESKTOP_PET_X;
+extern std::atomic<int32_t> NATIVE_DESKTOP_PET_Y;
+extern std::atomic<bool> NATIVE_DESKTOP_PET_VISIBLE;
+extern std::atomic<uint64_t> NATIVE_DESKTOP_PET_FRAME_INDEX;
+extern std::atomic<uint64_t> NATIVE_DESKTOP_PET_VISIBILITY_GENERATION;
+
+// Worker to main thread.
+struct DesktopPetFrameMessage {
+    std::vector<uint8_t> rgba;  // 120 x 120 x 4
+    uint32_t width = kDesktopPetSize;
+    uint32_t height = kDesktopPetSize;
+    uint64_t generation = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// Nearest whole point, halves away from zero, within the 32-bit range.
+int32_t round_to_screen_point(double value);
+
+// The panel's top-left when shown, near the bottom-right corner: x 132 points left of the
+// work area's right edge, y (the top edge, y up) the work area's top offset plus 96; then
+// moved so that the whole panel lies inside the work area, since on Linux the work area
+// may reach the screen's bottom (no top panel, or a bottom panel) and the plain arithmetic
+// would leave up to 24 points below it. Monitor in physical pixels, top-left origin.
+platform::LogicalPosition desktop_pet_show_position(const platform::Monitor& primary);
+
+// Milliseconds between frames: 260 at speed 0, 170 at 50, 80 at 100 and above.
+uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed);
+
+// Renders one frame with these settings and hands it to the main thread.
+Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
+                                                        const AppSettings& settings);
+// Main thread: shows the frame unless the pet is hidden or the frame is stale.
+void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message);
+
+// Shows the pet near the bottom-right corner of the primary monitor's work area (kept
+// wholly inside it), then renders a first frame. Main thread (display-mode switch).
+Status show_native_desktop_pet(platform::App& app);
+Status hide_native_desktop_pet(platform::App& app);
+Status set_native_desktop_pet_position(platform::App& app, double x, double y);
+
+// The settings the worker uses: the file's, or the defaults when it cannot be read.
+AppSettings desktop_pet_worker_settings(platform::App& app);
+// One pass of the worker after its sleep: updates the pet when it is visible.
+void desktop_pet_worker_step(platform::App& app, const AppSettings& settings);
+void spawn_native_desktop_pet_worker(platform::App& app);
+
+}  // namespace tandlet::window

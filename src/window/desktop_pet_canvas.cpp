@@ -1,0 +1,104 @@
+#include "window/desktop_pet_canvas.h"
+
+#include <algorithm>
+#include <array>
+
+#include "window/pet_sprite_tables.h"
+
+namespace tandlet::window {
+
+namespace {
+
+using sprite::Rgb;
+
+constexpr int kSize = int(kDesktopPetSize);
+constexpr int kScale = 4;
+constexpr int kCountdownCell = 3;
+constexpr int kCountdownTop = 12;
+constexpr int kPetTopBelowCountdown = 42;
+
+// Sway of the walking pet by n mod 8, times a per-species amplitude.
+constexpr std::array<int, 8> kSway{0, 1, 2, 1, 0, -1, -2, -1};
+// Indexed by PetSpecies: fox, kitten, rabbit, tomato, pupply, pig.
+constexpr std::array<int, 6> kSwayAmplitude{2, 1, 2, 3, 3, 2};
+
+int floor_half(int v) {
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+
+void fill(std::vector<uint8_t>& canvas, int x, int y, int w, int h, Rgb c, uint8_t alpha) {
+    const int x_begin = std::max(x, 0), x_end = std::min(x + w, kSize);
+    const int y_begin = std::max(y, 0), y_end = std::min(y + h, kSize);
+    for (int row = y_begin; row < y_end; ++row) {
+        uint8_t* px = canvas.data() + (size_t(row) * kSize + size_t(x_begin)) * 4;
+        for (int col = x_begin; col < x_end; ++col, px += 4) {
+            px[0] = c.r;
+            px[1] = c.g;
+            px[2] = c.b;
+            px[3] = alpha;
+        }
+    }
+}
+
+void draw_countdown(std::vector<uint8_t>& canvas, std::string_view text, int glyphs, Rgb colour) {
+    const int x0 = floor_half(123 - 12 * glyphs);
+    int k = 0;
+    for (char ch : text) {
+        const sprite::Glyph* glyph = sprite::glyph_for(ch);
+        if (!glyph) continue;
+        for (int r = 0; r < sprite::kGlyphRows; ++r)
+            for (int c = 0; c < sprite::kGlyphColumns; ++c)
+                if ((*glyph)[r] & (4 >> c))
+                    fill(canvas, x0 + 12 * k + kCountdownCell * c,
+                         kCountdownTop + kCountdownCell * r, kCountdownCell, kCountdownCell, colour,
+                         255);
+        ++k;
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSpecies species,
+                                                PetBehavior behavior, uint64_t n,
+                                                std::optional<std::string_view> countdown,
+                                                PixelTheme theme, uint32_t pet_opacity) {
+    std::vector<uint8_t> canvas(size_t(kSize) * kSize * 4, 0);
+    int glyphs = 0;
+    if (countdown)
+        for (char ch : *countdown) glyphs += sprite::glyph_for(ch) != nullptr;
+    if (glyphs > 0)
+        draw_countdown(canvas, *countdown, glyphs,
+                       sprite::kCountdownColours[size_t(theme) % sprite::kCountdownColours.size()]);
+
+    const int width = int(frame.width), height = int(frame.height);
+    if (frame.rgba.size() < size_t(width) * size_t(height) * 4) return canvas;
+    int cmin = width, cmax = -1, rmin = height, rmax = -1;
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            if (frame.rgba[(size_t(r) * width + c) * 4 + 3] != 0) {
+                cmin = std::min(cmin, c);
+                cmax = std::max(cmax, c);
+                rmin = std::min(rmin, r);
+                rmax = std::max(rmax, r);
+            }
+    if (cmax < 0) return canvas;
+
+    const int sway = behavior == PetBehavior::Walk
+                         ? kSwayAmplitude[size_t(species) % kSwayAmplitude.size()] * kSway[n % 8]
+                         : 0;
+    const int x0 = sway + 58 - 2 * (cmax - cmin);
+    const int y0 = glyphs > 0 ? kPetTopBelowCountdown : 58 - 2 * (rmax - rmin);
+    const uint32_t opacity = std::min<uint32_t>(pet_opacity, 100);
+    for (int r = rmin; r <= rmax; ++r) {
+        for (int c = cmin; c <= cmax; ++c) {
+            const uint8_t* px = &frame.rgba[(size_t(r) * width + c) * 4];
+            if (px[3] == 0) continue;
+            const auto alpha = uint8_t((opacity * px[3] + 50) / 100);
+            fill(canvas, x0 + kScale * (c - cmin), y0 + kScale * (r - rmin), kScale, kScale,
+                 Rgb{px[0], px[1], px[2]}, alpha);
+        }
+    }
+    return canvas;
+}
+
+}  // namespace tandlet::window

@@ -1,0 +1,89 @@
+#pragma once
+// The pet in the tray icon: its shared mood, the rule that picks what it is doing, the
+// 550 ms worker that renders a frame and hands it to the main thread, the start-up frame
+// and the happy trigger of a tray click.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/platform.h"
+#include "timer/engine.h"
+#include "window/pet_sprite.h"
+#include "window/settings.h"
+
+namespace tandlet::window {
+
+// Mood shared by the tray pet and the desktop pet: wall-clock milliseconds, relaxed atomics.
+extern std::atomic<uint64_t> HAPPY_UNTIL_MS;
+extern std::atomic<uint64_t> EAT_UNTIL_MS;
+extern std::atomic<uint64_t> LAST_MENU_BAR_INTERACTION_MS;  // 0 = never
+extern std::atomic<uint32_t> LAST_COMPLETED_FOCUS_SESSIONS;
+inline constexpr uint32_t kCompletedSessionsUnset = UINT32_MAX;
+
+inline constexpr uint64_t kPetMoodWindowMs = 1400;
+inline constexpr uint64_t kPetDozeAfterMs = 90'000;
+inline constexpr uint32_t kMenuBarPetIntervalMs = 550;
+
+// Wall clock for moods: 0 before the epoch.
+uint64_t pet_now_ms(const platform::App& app);
+
+// One decision of the behaviour rule at `now`; may store the completed count and start an
+// eat window. The snapshot is empty when the timer state could not be read.
+PetBehavior choose_pet_behavior(uint64_t now_ms,
+                                const std::optional<timer::TimerSnapshot>& snapshot);
+
+// "MM:SS" (minutes at least two digits) for a snapshot that is not idle; otherwise nothing.
+std::optional<std::string> pet_countdown_text(const std::optional<timer::TimerSnapshot>& snapshot);
+// Empty while a phase is shown, "Tandlet" otherwise.
+std::string menu_bar_pet_title(const std::optional<timer::TimerSnapshot>& snapshot);
+
+// Happy for 1.4 s from now and counts as an interaction (tray and desktop pet clicks).
+void mark_pet_clicked(uint64_t now_ms);
+
+struct MenuBarPetFrame {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = kSpriteHeight;
+    std::optional<std::string> title;
+};
+
+class MenuBarPetFrameTarget {
+  public:
+    virtual ~MenuBarPetFrameTarget() = default;
+    // Main thread.
+    virtual void apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) = 0;
+};
+
+// The application handle as frame target: image and title on the tray icon "tandlet-tray",
+// dropped when the icon is missing, errors ignored.
+class AppMenuBarPetFrameTarget : public MenuBarPetFrameTarget {
+  public:
+    explicit AppMenuBarPetFrameTarget(platform::App& app) : app_(app) {}
+    void apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) override;
+
+  private:
+    platform::App& app_;
+};
+
+// Hands the frame to the main thread, where the application handle applies it.
+void schedule_menu_bar_pet_frame_update(platform::App& app, MenuBarPetFrame frame);
+
+struct MenuBarPetStep {
+    PetBehavior behavior = PetBehavior::Idle;
+    MenuBarPetFrame frame;
+};
+// One pass of the worker without its sleep: snapshot, settings, rule, render, hand-over.
+MenuBarPetStep menu_bar_pet_worker_step(platform::App& app, uint64_t n);
+// Starts the detached 550 ms worker; the frame counter starts at 1.
+void spawn_menu_bar_pet_worker(platform::App& app);
+
+// Start-up frame (set-up hook, right after the tray): records the launch as an interaction,
+// titles the icon "Tandlet" and shows the idle pet. Errors of the icon are returned.
+Status setup_menu_bar_pet(platform::App& app, PetSpecies species);
+// Tray click (main thread): happy for 1.4 s and the icon changes at once.
+void trigger_menu_bar_pet_happy(platform::App& app);
+
+}  // namespace tandlet::window

@@ -1,0 +1,53 @@
+#pragma once
+// The native pixel pet: an 18-pixel-high sprite of one of six species in one of five
+// behaviours, with an optional countdown beside it, painted into straight RGBA bytes.
+// Pure computation; every render is serialised by MENU_BAR_ICON_RENDER_LOCK.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "window/settings.h"
+
+namespace tandlet::window {
+
+enum class PetBehavior : uint8_t { Idle = 0, Walk = 1, Sleep = 2, Eat = 3, Happy = 4 };
+
+// "idle", "walk", "sleep", "eat", "happy".
+std::string_view pet_behavior_name(PetBehavior behavior);
+std::optional<PetBehavior> pet_behavior_from_name(std::string_view name);
+
+inline constexpr uint32_t kSpriteHeight = 18;
+
+// Width of the buffer and horizontal offset of the sprite for one render.
+struct SpriteCanvas {
+    uint32_t width = 18;
+    int32_t origin = 0;
+};
+
+// Paints the sprite onto a zeroed buffer of canvas.width x 18 pixels. Pixels outside the
+// canvas width or the buffer are skipped.
+void draw_pet_frame(std::span<uint8_t> buffer, PetSpecies species, PetBehavior behavior, uint64_t n,
+                    SpriteCanvas canvas);
+
+struct PetRgbaFrame {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = kSpriteHeight;
+};
+
+// The one entry point of the surfaces: sprite plus optional countdown (digits and ":" only).
+// fixed_origin suppresses the walking offset (the desktop pet sways on its own).
+PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(PetSpecies species, PetBehavior behavior,
+                                                         uint64_t n,
+                                                         std::optional<std::string_view> countdown,
+                                                         PixelTheme theme, bool fixed_origin);
+
+// Serialises whole renders. A plain mutex: a holder that unwinds releases it, so the next
+// render simply takes it over.
+extern std::mutex MENU_BAR_ICON_RENDER_LOCK;
+
+}  // namespace tandlet::window

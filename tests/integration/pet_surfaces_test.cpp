@@ -1,0 +1,253 @@
+// The tray pet and the desktop pet on the in-memory platform: moods from the timer and
+// clicks, the tray icon's frames, and the desktop panel's placement, frames and mouse.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "support/recording_app.h"
+#include "timer/commands.h"
+#include "unit/pet_statics.h"
+#include "window/desktop_pet.h"
+#include "window/pet.h"
+
+using namespace tandlet;
+using namespace tandlet::window;
+using platform::Monitor;
+using platform::PetMouseEvent;
+using platform::PetMouseType;
+
+namespace {
+
+struct FreshStatics {
+    FreshStatics() { test_support::reset_pet_statics(); }
+};
+
+class PetSurfaces : public ::testing::Test {
+  protected:
+    FreshStatics fresh;  // before the app, whose set-up hook records the launch
+    test_support::RecordingApp rec;
+    platform::headless::HeadlessApp& app = rec.app;
+    uint64_t n = 1;
+
+    MenuBarPetStep step() {
+        auto s = menu_bar_pet_worker_step(app, n++);
+        app.drain_main_queue();
+        return s;
+    }
+    timer::TimerState& timer_state() { return *app.state<timer::TimerState>(); }
+    void timer(timer::EngineOperation op) {
+        ASSERT_TRUE(timer::mutate_and_emit(app, timer_state(), op).ok());
+    }
+    void write_settings(const std::string& text) {
+        std::filesystem::create_directories(rec.dirs.path() / "config");
+        std::ofstream(rec.dirs.path() / "config" / "settings.json") << text;
+    }
+    static std::string settings_json(const char* species, const char* theme) {
+        return fmt::format(
+            R"({{"focusMinutes":25,"shortBreakMinutes":5,"longBreakMinutes":15,)"
+            R"("longBreakInterval":4,"displayMode":"menuBar","petSpeed":50,"petOpacity":100,)"
+            R"("notificationsEnabled":true,"petSpecies":"{}","pixelTheme":"{}"}})",
+            species, theme);
+    }
+};
+
+TEST_F(PetSurfaces, StartUpFrameIsTheIdlePetTitledTandlet) {
+    const auto& tray = app.tray();
+    EXPECT_EQ(tray.title, std::optional<std::string>("Tandlet"));
+    auto idle = menu_bar_pet_rgba_frame_with_render_options(
+        PetSpecies::Tomato, PetBehavior::Idle, 0, std::nullopt, PixelTheme::Tomato, false);
+    EXPECT_EQ(tray.image.width, 18u);
+    EXPECT_EQ(tray.image.rgba, idle.rgba);
+    EXPECT_EQ(LAST_MENU_BAR_INTERACTION_MS.load(), uint64_t(app.wall_ms()));
+}
+
+TEST_F(PetSurfaces, DozesAfterNinetySecondsAndAClickCheersItUp) {
+    app.advance(90'000);
+    EXPECT_EQ(step().behavior, PetBehavior::Idle);
+    app.advance(1);
+    auto asleep = step();
+    EXPECT_EQ(asleep.behavior, PetBehavior::Sleep);
+    EXPECT_EQ(asleep.frame.title, std::optional<std::string>("Tandlet"));
+    EXPECT_EQ(app.tray().image.rgba, asleep.frame.rgba);
+
+    trigger_menu_bar_pet_happy(app);  // the icon changes at once
+    EXPECT_EQ(app.tray().image.rgba,
+              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Happy, 0,
+                                                          std::nullopt, PixelTheme::Tomato, false)
+                  .rgba);
+    app.advance(1'000);
+    trigger_menu_bar_pet_happy(app);  // a second click 1 s later
+    app.advance(1'399);
+    EXPECT_EQ(step().behavior, PetBehavior::Happy);
+    app.advance(1);
+    EXPECT_EQ(step().behavior, PetBehavior::Idle);
+}
+
+TEST_F(PetSurfaces, WalksWithTheCountdownWhileFocusing) {
+    timer([](timer::TimerEngine& e) { return e.start(); });
+    auto walking = step();
+    EXPECT_EQ(walking.behavior, PetBehavior::Walk);
+    EXPECT_EQ(walking.frame.width, 36u + 5 * 8 + 2);
+    EXPECT_EQ(walking.frame.title, std::optional<std::string>(""));
+    EXPECT_EQ(app.tray().title, std::optional<std::string>(""));
+    EXPECT_EQ(walking.frame.rgba,
+              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Walk, 1,
+                                                          "25:00", PixelTheme::Tomato, false)
+                  .rgba);
+
+    timer([](timer::TimerEngine& e) { return e.pause(); });
+    auto paused = step();
+    EXPECT_EQ(paused.behavior, PetBehavior::Idle);
+    EXPECT_EQ(paused.frame.width, 18u + 5 * 8 + 2) << "the countdown stays";
+}
+
+TEST_F(PetSurfaces, EatsWhenAFocusPeriodCompletesThenCheersThroughTheBreak) {
+    ASSERT_TRUE(timer::apply_timer_config_and_emit(app, timer_state(), {1, 300, 900, 4}).ok());
+    timer([](timer::TimerEngine& e) { return e.start(); });
+    EXPECT_EQ(step().behavior, PetBehavior::Walk);
+    ASSERT_TRUE(timer::timer_worker_step(app).has_value());  // focus ends, count 0 -> 1
+    EXPECT_EQ(step().behavior, PetBehavior::Eat);
+    app.advance(1'399);
+    EXPECT_EQ(step().behavior, PetBehavior::Eat);
+    app.advance(1);
+    EXPECT_EQ(step().behavior, PetBehavior::Happy);
+
+    // A reset brings the count back to 0; the next completed period feeds the pet again.
+    timer([](timer::TimerEngine& e) { return e.reset(); });
+    EXPECT_EQ(step().behavior, PetBehavior::Idle);
+    EXPECT_EQ(LAST_COMPLETED_FOCUS_SESSIONS.load(), 0u);
+    timer([](timer::TimerEngine& e) { return e.start(); });
+    ASSERT_TRUE(timer::timer_worker_step(app).has_value());
+    EXPECT_EQ(step().behavior, PetBehavior::Eat);
+}
+
+TEST_F(PetSurfaces, SettingsChooseThePetAndUnreadableOnesFallBackToTomato) {
+    timer([](timer::TimerEngine& e) { return e.start(); });
+    timer([](timer::TimerEngine& e) { return e.pause(); });
+    write_settings(settings_json("fox", "neon"));
+    EXPECT_EQ(step().frame.rgba,
+              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Fox, PetBehavior::Idle, 1,
+                                                          "25:00", PixelTheme::Neon, false)
+                  .rgba);
+    write_settings("{ not json");
+    EXPECT_EQ(step().frame.rgba,
+              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Idle, 2,
+                                                          "25:00", PixelTheme::Tomato, false)
+                  .rgba);
+}
+
+// ---- desktop pet ----
+
+Monitor monitor(int32_t wx, int32_t wy, uint32_t ww, uint32_t wh, double scale = 1,
+                uint32_t w = 1920, uint32_t h = 1080) {
+    Monitor m;
+    m.name = "main";
+    m.size = {w, h};
+    m.work_area = {{wx, wy}, {ww, wh}};
+    m.scale_factor = scale;
+    m.primary = true;
+    return m;
+}
+
+TEST_F(PetSurfaces, ShowPlacesThePanelInsideTheWorkArea) {
+    struct Case {
+        const char* name;
+        Monitor primary;
+        double x, y;  // top-left, screen points, y up
+    };
+    const Case cases[] = {
+        {"top panel: the plain arithmetic already fits", monitor(0, 27, 1920, 1053), 1788, 123},
+        {"no panel: lifted 24 points onto the screen", monitor(0, 0, 1920, 1080), 1788, 120},
+        {"bottom panel: kept above it", monitor(0, 0, 1920, 1032), 1788, 168},
+        {"scale 2, top panel", monitor(0, 54, 3840, 2106, 2, 3840, 2160), 1788, 123},
+        {"narrow work area", monitor(0, 27, 100, 1053), 0, 123},
+    };
+    for (const Case& c : cases) {
+        app.set_monitors({c.primary});
+        ASSERT_TRUE(show_native_desktop_pet(app).ok()) << c.name;
+        app.drain_main_queue();
+        const auto& pet = app.pet();
+        EXPECT_TRUE(pet.visible()) << c.name;
+        EXPECT_EQ(pet.frame().x, c.x) << c.name;
+        EXPECT_EQ(pet.frame().y + pet.frame().height, c.y) << c.name;
+        EXPECT_EQ(NATIVE_DESKTOP_PET_X.load(), int32_t(c.x)) << c.name;
+        EXPECT_EQ(NATIVE_DESKTOP_PET_Y.load(), int32_t(c.y)) << c.name;
+        EXPECT_EQ(pet.image().width, 120u);
+        EXPECT_EQ(pet.image().rgba.size(), 57'600u);
+    }
+}
+
+TEST_F(PetSurfaces, WithoutAPrimaryMonitorThePositionIsKept) {
+    ASSERT_TRUE(set_native_desktop_pet_position(app, -2.5, 200.5).ok());
+    EXPECT_EQ(NATIVE_DESKTOP_PET_X.load(), -3) << "halves round away from zero";
+    EXPECT_EQ(NATIVE_DESKTOP_PET_Y.load(), 201);
+    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    app.drain_main_queue();
+    EXPECT_EQ(app.pet().frame().x, -3);
+    EXPECT_EQ(app.pet().frame().y + 120, 201);
+}
+
+TEST_F(PetSurfaces, RendersOnlyWhileShownAndDropsStaleFrames) {
+    desktop_pet_worker_step(app, default_app_settings());
+    app.drain_main_queue();
+    EXPECT_FALSE(app.pet().exists());
+    EXPECT_EQ(NATIVE_DESKTOP_PET_FRAME_INDEX.load(), 0u);
+
+    app.set_monitors({monitor(0, 27, 1920, 1053)});
+    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    app.drain_main_queue();
+    ASSERT_TRUE(app.pet().visible());
+    const auto shown = app.pet().image().rgba;
+
+    // A frame still in flight when the pet is hidden is never shown.
+    AppSettings walking = default_app_settings();
+    walking.pet_opacity = 20;
+    desktop_pet_worker_step(app, walking);
+    ASSERT_TRUE(hide_native_desktop_pet(app).ok());
+    app.drain_main_queue();
+    EXPECT_FALSE(app.pet().visible());
+    EXPECT_EQ(app.pet().image().rgba, shown);
+    desktop_pet_worker_step(app, walking);
+    app.drain_main_queue();
+    EXPECT_FALSE(app.pet().visible());
+}
+
+TEST_F(PetSurfaces, ClickCheersBothPetsAndDragMovesThePanel) {
+    app.set_monitors({monitor(0, 27, 1920, 1053)});
+    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    app.drain_main_queue();
+    auto mouse = [&](PetMouseType type, double wx, double wy, double sx, double sy) {
+        app.pet().deliver_mouse(PetMouseEvent{type, wx, wy, sx, sy});
+    };
+
+    // A 3-point wobble is still a click.
+    const uint64_t frames = NATIVE_DESKTOP_PET_FRAME_INDEX.load();
+    mouse(PetMouseType::Down, 60, 60, 1848, 63);
+    mouse(PetMouseType::Dragged, 63, 60, 1851, 63);
+    mouse(PetMouseType::Up, 63, 60, 1851, 63);
+    EXPECT_EQ(app.pet().frame().x, 1788) << "no move within 5 points";
+    EXPECT_EQ(HAPPY_UNTIL_MS.load(), uint64_t(app.wall_ms()) + 1400);
+    EXPECT_EQ(NATIVE_DESKTOP_PET_FRAME_INDEX.load(), frames + 1);
+    EXPECT_EQ(step().behavior, PetBehavior::Happy) << "the tray pet cheers too";
+
+    // A 10-point drag moves the panel by the pointer's screen movement and is no click.
+    app.advance(5'000);
+    mouse(PetMouseType::Down, 60, 60, 1848, 63);
+    mouse(PetMouseType::Dragged, 70, 55, 1858.5, 57.5);
+    EXPECT_EQ(app.pet().frame().x, 1798.5);
+    EXPECT_EQ(app.pet().frame().y + 120, 117.5);
+    EXPECT_EQ(NATIVE_DESKTOP_PET_X.load(), 1799);
+    EXPECT_EQ(NATIVE_DESKTOP_PET_Y.load(), 118);
+    mouse(PetMouseType::Up, 60, 60, 1858.5, 57.5);  // back within 5 points, but it dragged
+    EXPECT_LT(HAPPY_UNTIL_MS.load(), uint64_t(app.wall_ms()));
+    EXPECT_EQ(NATIVE_DESKTOP_PET_FRAME_INDEX.load(), frames + 1);
+
+    // The next frame keeps the dragged place.
+    desktop_pet_worker_step(app, default_app_settings());
+    app.drain_main_queue();
+    EXPECT_EQ(app.pet().frame().x, 1799);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Driver ops for the pet: the sprite renderer, the tray pet worker and the desktop pet.
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "driver.h"
+#include "window/desktop_pet.h"
+#include "window/pet.h"
+#include "window/pet_sprite.h"
+#include "window/settings_model.h"
+
+namespace tandlet::headless {
+
+namespace {
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= bytes[i + 2];
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+template <class T>
+Result<T> named_value(const Json& request, const char* key,
+                      std::optional<T> (*parse)(std::string_view)) {
+    auto text = Driver::string_field(request, key);
+    if (!text) return std::move(text).take_error();
+    if (auto value = parse(*text)) return *value;
+    return fail(fmt::format("field `{}` has an unknown value `{}`", key, *text));
+}
+
+Result<uint64_t> frame_counter(const Json& request) {
+    if (!request.contains("n")) return uint64_t(0);
+    auto n = Driver::number_field(request, "n");
+    if (!n) return std::move(n).take_error();
+    if (*n < 0 || *n != std::floor(*n) || *n > 9007199254740992.0)
+        return fail("field `n` must be a whole number from 0");
+    return uint64_t(*n);
+}
+
+Result<platform::PetMouseType> mouse_type(const Json& request) {
+    auto type = Driver::string_field(request, "type");
+    if (!type) return std::move(type).take_error();
+    if (*type == "down") return platform::PetMouseType::Down;
+    if (*type == "dragged") return platform::PetMouseType::Dragged;
+    if (*type == "up") return platform::PetMouseType::Up;
+    return fail(fmt::format("field `type` has an unknown value `{}`", *type));
+}
+
+Result<Json> render(const Json& r) {
+    auto species = named_value<window::PetSpecies>(r, "species", window::pet_species_from_string);
+    if (!species) return std::move(species).take_error();
+    auto behavior = named_value<window::PetBehavior>(r, "behavior", window::pet_behavior_from_name);
+    if (!behavior) return std::move(behavior).take_error();
+    auto n = frame_counter(r);
+    if (!n) return std::move(n).take_error();
+    std::optional<std::string> countdown;
+    if (r.contains("countdown") && !r["countdown"].is_null()) {
+        auto text = Driver::string_field(r, "countdown");
+        if (!text) return std::move(text).take_error();
+        countdown = *text;
+    }
+    window::PixelTheme theme = window::default_app_settings().pixel_theme;
+    if (r.contains("theme")) {
+        auto named = named_value<window::PixelTheme>(r, "theme", window::pixel_theme_from_string);
+        if (!named) return std::move(named).take_error();
+        theme = *named;
+    }
+    bool fixed_origin = false;
+    if (r.contains("fixedOrigin")) {
+        auto flag = Driver::bool_field(r, "fixedOrigin");
+        if (!flag) return std::move(flag).take_error();
+        fixed_origin = *flag;
+    }
+    window::PetRgbaFrame frame = window::menu_bar_pet_rgba_frame_with_render_options(
+        *species, *behavior, *n,
+        countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme,
+        fixed_origin);
+    return Json{{"width", frame.width}, {"height", frame.height}, {"rgba", base64(frame.rgba)}};
+}
+
+Result<Json> desktop_pet_mouse(Driver& d, const Json& r) {
+    auto type = mouse_type(r);
+    if (!type) return std::move(type).take_error();
+    platform::PetMouseEvent event;
+    event.type = *type;
+    double* fields[] = {&event.window_x, &event.window_y, &event.screen_x, &event.screen_y};
+    const char* names[] = {"windowX", "windowY", "screenX", "screenY"};
+    for (size_t i = 0; i < 4; ++i) {
+        auto value = Driver::number_field(r, names[i]);
+        if (!value) return std::move(value).take_error();
+        *fields[i] = *value;
+    }
+    d.app().pet().deliver_mouse(event);
+    return Json(nullptr);
+}
+
+}  // namespace
+
+void register_pet_ops(Driver& driver) {
+    driver.add_op("render", [](Driver&, const Json& r) { return render(r); });
+
+    // The worker's own frame counter, starting at 1 like the thread's.
+    auto menu_bar_frame = std::make_shared<uint64_t>(1);
+    driver.add_op("menuBarPetStep", [menu_bar_frame](Driver& d, const Json&) -> Result<Json> {
+        window::MenuBarPetStep step =
+            window::menu_bar_pet_worker_step(d.app(), (*menu_bar_frame)++);
+        d.app().drain_main_queue();
+        Json result = Json::object();
+        result["width"] = step.frame.width;
+        result["height"] = step.frame.height;
+        result["title"] = step.frame.title ? Json(*step.frame.title) : Json(nullptr);
+        result["behavior"] = window::pet_behavior_name(step.behavior);
+        result["rgba"] = base64(step.frame.rgba);
+        return result;
+    });
+
+    driver.add_op("desktopPetStep", [](Driver& d, const Json&) -> Result<Json> {
+        window::desktop_pet_worker_step(d.app(), window::desktop_pet_worker_settings(d.app()));
+        d.app().drain_main_queue();
+        return Json(nullptr);
+    });
+
+    driver.add_op("desktopPet", [](Driver& d, const Json&) -> Result<Json> {
+        const auto& pet = d.app().pet();
+        const platform::Rect frame = pet.frame();
+        Json result = Json::object();
+        result["exists"] = pet.exists();
+        result["visible"] = pet.visible();
+        result["x"] = frame.x;
+        result["y"] = frame.y + frame.height;
+        result["width"] = frame.width;
+        result["height"] = frame.height;
+        result["rgba"] = base64(pet.image().rgba);
+        return result;
+    });
+
+    driver.add_op("desktopPetMouse", desktop_pet_mouse);
+}
+
+}  // namespace tandlet::headless
