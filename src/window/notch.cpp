@@ -1,0 +1,105 @@
+#include "window/notch.h"
+
+#include <fmt/format.h>
+
+#include "system/notch_geometry.h"
+#include "window/desktop_pet.h"
+#include "window/settings_commands.h"
+
+namespace tandlet::window {
+
+std::atomic<bool> NOTCH_WINDOW_READY{false};
+std::atomic<bool> NOTCH_WINDOW_WANTS_VISIBILITY{false};
+
+namespace {
+
+constexpr const char* kPetLabel = "pet";
+
+Status with_prefix(Status status, const char* prefix) {
+    if (status) return status;
+    return fail(fmt::format("{}: {}", prefix, status.error()));
+}
+
+Status apply_notch_mode(platform::App& app) {
+    if (Status s = hide_window(app, kPetLabel); !s) return s;
+    if (Status s = hide_native_desktop_pet(app); !s) return s;
+    system::NotchGeometry geometry = system::current_notch_geometry(app);
+
+    if (!geometry.has_notch) {
+        // The saved mode stays "notch"; the settings page tells the user it fell back.
+        NOTCH_WINDOW_WANTS_VISIBILITY = false;
+        if (Status s = hide_window(app, kNotchLabel); !s) return s;
+        Json payload = Json::object();
+        payload["fallbackReason"] =
+            geometry.fallback_reason ? Json(*geometry.fallback_reason) : Json(nullptr);
+        return with_prefix(app.emit("notch:unavailable", payload, kSettingsLabel),
+                           "Failed to emit notch unavailable event");
+    }
+
+    if (!app.has_window(kNotchLabel)) return {};
+    NOTCH_WINDOW_WANTS_VISIBILITY = true;
+    const system::ScreenFrame& frame = geometry.window_frame;
+    if (Status s = with_prefix(app.set_size(kNotchLabel, {frame.width, frame.height}),
+                               "Failed to size notch window");
+        !s)
+        return s;
+    if (Status s = with_prefix(app.set_logical_position(kNotchLabel, {frame.x, frame.y}),
+                               "Failed to position notch window");
+        !s)
+        return s;
+    if (Status s = with_prefix(app.set_always_on_top(kNotchLabel, true),
+                               "Failed to keep notch window on top");
+        !s)
+        return s;
+    return show_notch_window_if_ready(app);
+}
+
+}  // namespace
+
+Status hide_window(platform::App& app, const std::string& label) {
+    if (!app.has_window(label)) return {};
+    if (Status hidden = app.hide_window(label); !hidden)
+        return fail(fmt::format("Failed to hide {} window: {}", label, hidden.error()));
+    return {};
+}
+
+Status apply_display_mode(platform::App& app, DisplayMode mode) {
+    switch (mode) {
+        case DisplayMode::MenuBar:
+            NOTCH_WINDOW_WANTS_VISIBILITY = false;
+            if (Status s = hide_window(app, kNotchLabel); !s) return s;
+            if (Status s = hide_window(app, kPetLabel); !s) return s;
+            return hide_native_desktop_pet(app);
+        case DisplayMode::Desktop:
+            NOTCH_WINDOW_WANTS_VISIBILITY = false;
+            if (Status s = hide_window(app, kNotchLabel); !s) return s;
+            if (Status s = hide_window(app, kPetLabel); !s) return s;
+            return show_native_desktop_pet(app);
+        case DisplayMode::Notch:
+            return apply_notch_mode(app);
+    }
+    return {};
+}
+
+Status show_notch_window_if_ready(platform::App& app) {
+    if (!NOTCH_WINDOW_READY || !NOTCH_WINDOW_WANTS_VISIBILITY || !app.has_window(kNotchLabel))
+        return {};
+    return with_prefix(app.show_window(kNotchLabel), "Failed to show notch window");
+}
+
+Status notch_window_ready(platform::App& app) {
+    NOTCH_WINDOW_READY = true;
+    return show_notch_window_if_ready(app);
+}
+
+void register_notch_commands(app::CommandTable& table) {
+    table.add("notch_geometry", [](const app::CommandContext& ctx) -> Result<Json> {
+        return system::to_json(system::current_notch_geometry(ctx.app));
+    });
+    table.add("notch_window_ready", [](const app::CommandContext& ctx) -> Result<Json> {
+        if (Status s = notch_window_ready(ctx.app); !s) return std::move(s).take_error();
+        return Json(nullptr);
+    });
+}
+
+}  // namespace tandlet::window

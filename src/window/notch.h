@@ -1,0 +1,34 @@
+#pragma once
+// Display modes: which surface carries the pet besides the tray icon (none, the floating
+// desktop pet, or the notch shelf), and the notch shelf's readiness handshake: the shelf is
+// shown only once its page has drawn and notch mode still wants it.
+#include <atomic>
+#include <string>
+
+#include "app/command_table.h"
+#include "common/result.h"
+#include "platform/platform.h"
+#include "window/settings_model.h"
+
+namespace tandlet::window {
+
+inline constexpr const char* kNotchLabel = "notch";
+
+// Set once the notch page has drawn its first frame; never cleared. Main thread.
+extern std::atomic<bool> NOTCH_WINDOW_READY;
+// Set while notch mode is applied on a screen with a notch. Main thread.
+extern std::atomic<bool> NOTCH_WINDOW_WANTS_VISIBILITY;
+
+// Hides the window with that label; a missing window is success.
+Status hide_window(platform::App& app, const std::string& label);
+// Main thread (set-up hook, settings save).
+Status apply_display_mode(platform::App& app, DisplayMode mode);
+// Shows the notch window when its page is ready and notch mode wants it.
+Status show_notch_window_if_ready(platform::App& app);
+// The notch page has drawn its first frame.
+Status notch_window_ready(platform::App& app);
+
+// `notch_geometry` and `notch_window_ready`.
+void register_notch_commands(app::CommandTable& table);
+
+}  // namespace tandlet::window

@@ -1,0 +1,92 @@
+#include "window/tray.h"
+
+#include "app/identity.h"
+#include "timer/commands.h"
+#include "window/activity.h"
+#include "window/pet.h"
+#include "window/settings_commands.h"
+#include "window/tray_popover.h"
+
+namespace tandlet::window {
+
+namespace {
+
+using identity::kTrayId;
+
+void run_timer_action(platform::App& app, const timer::EngineOperation& operation) {
+    // Like the timer commands, but nobody waits for the outcome: errors are dropped.
+    if (auto* state = app.state<timer::TimerState>())
+        (void)timer::mutate_and_emit(app, *state, operation);
+}
+
+}  // namespace
+
+platform::Menu tray_menu() {
+    return {
+        {"timer-start", "Start", false},
+        {"timer-pause", "Pause", false},
+        {"timer-reset", "Reset", false},
+        {"timer-skip", "Skip", false},
+        {"", "", true},
+        {"activity-open", "Activity", false},
+        {"settings-open", "Settings", false},
+        {"app-quit", "Quit", false},
+    };
+}
+
+Status setup_tray(platform::App& app) {
+    for (const char* label : {kSettingsLabel, kActivityLabel})
+        if (app.has_window(label)) register_hide_on_close(app, label);
+    platform::Menu menu = tray_menu();
+    if (!app.has_tray(kTrayId)) return {};
+    if (Status attached = app.set_tray_menu(kTrayId, menu); !attached) return attached;
+    app.set_menu_handler([&app](const std::string& id) { handle_tray_menu_event(app, id); });
+    app.set_tray_handler(kTrayId,
+                         [&app](const platform::TrayEvent& e) { handle_tray_event(app, e); });
+    return {};
+}
+
+void register_hide_on_close(platform::App& app, const std::string& label) {
+    app.set_close_handler(label, [&app, label] { (void)app.hide_window(label); });
+}
+
+void handle_tray_event(platform::App& app, const platform::TrayEvent& event) {
+    if (event.button != platform::MouseButton::Left || event.state != platform::ButtonState::Up ||
+        event.kind != platform::TrayEventKind::Click)
+        return;
+    int64_t now = app.monotonic_ms();
+    if (!accept_tray_click(LAST_TRAY_CLICK_AT, now)) return;
+    trigger_menu_bar_pet_happy(app);
+
+    if (!app.has_window(kTrayPopoverLabel) && !create_popover(app)) return;
+    if (auto visible = app.is_visible(kTrayPopoverLabel); visible && *visible) {
+        // A click that arrives right after the show, near it, is the same gesture: keep it.
+        if (!keeps_popover_open(LAST_POPOVER_SHOW, event.position, now))
+            (void)app.hide_window(kTrayPopoverLabel);
+        return;
+    }
+    show_popover_at_click(app, event, now);
+}
+
+void handle_tray_menu_event(platform::App& app, const std::string& id) {
+    using timer::TimerEngine;
+    if (id == "timer-start") {
+        run_timer_action(app, [](TimerEngine& e) { return e.start(); });
+    } else if (id == "timer-pause") {
+        run_timer_action(app, [](TimerEngine& e) { return e.pause(); });
+    } else if (id == "timer-reset") {
+        run_timer_action(app, [](TimerEngine& e) { return e.reset(); });
+    } else if (id == "timer-skip") {
+        run_timer_action(app, [](TimerEngine& e) { return e.skip(); });
+    } else if (id == "activity-open") {
+        (void)activity_open(app);
+    } else if (id == "settings-open") {
+        if (!app.has_window(kSettingsLabel)) return;
+        (void)app.show_window(kSettingsLabel);
+        (void)app.focus_window(kSettingsLabel);
+    } else if (id == "app-quit") {
+        app.exit(0);
+    }
+}
+
+}  // namespace tandlet::window

@@ -1,0 +1,26 @@
+#pragma once
+// The tray icon: its right-click menu, the left click that toggles the popover, and the
+// hide-on-close of the settings and activity windows.
+#include <string>
+
+#include "common/result.h"
+#include "platform/platform.h"
+
+namespace tandlet::window {
+
+// The tray menu in display order.
+platform::Menu tray_menu();
+
+// Set-up hook step: hide-on-close for settings and activity, the menu and both handlers.
+// A missing tray icon is not an error.
+Status setup_tray(platform::App& app);
+
+// A close request of the window hides it instead.
+void register_hide_on_close(platform::App& app, const std::string& label);
+
+// Left button up toggles the popover (debounced); every other event is ignored. Main thread.
+void handle_tray_event(platform::App& app, const platform::TrayEvent& event);
+// Dispatches a menu item by identifier; unknown identifiers are ignored. Main thread.
+void handle_tray_menu_event(platform::App& app, const std::string& id);
+
+}  // namespace tandlet::window

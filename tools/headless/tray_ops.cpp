@@ -1,0 +1,273 @@
+// Driver ops for the tray icon, its clicks and menu, and the simulated screens.
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "driver.h"
+
+namespace tandlet::headless {
+
+namespace {
+
+using platform::Rect;
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= bytes[i + 2];
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+Result<const Json*> member(const Json& object, const char* key, const char* where) {
+    if (!object.is_object()) return fail(fmt::format("field `{}` must be an object", where));
+    auto it = object.find(key);
+    if (it == object.end()) return fail(fmt::format("missing field `{}.{}`", where, key));
+    return &*it;
+}
+
+Result<double> number_member(const Json& object, const char* key, const char* where) {
+    auto m = member(object, key, where);
+    if (!m) return std::move(m).take_error();
+    if (!(*m)->is_number()) return fail(fmt::format("field `{}.{}` must be a number", where, key));
+    return (*m)->get<double>();
+}
+
+Result<int32_t> integer_member(const Json& object, const char* key, const char* where) {
+    auto n = number_member(object, key, where);
+    if (!n) return std::move(n).take_error();
+    if (*n != std::floor(*n))
+        return fail(fmt::format("field `{}.{}` must be an integer", where, key));
+    return int32_t(*n);
+}
+
+Result<uint32_t> size_member(const Json& object, const char* key, const char* where) {
+    auto n = integer_member(object, key, where);
+    if (!n) return std::move(n).take_error();
+    if (*n < 0) return fail(fmt::format("field `{}.{}` must not be negative", where, key));
+    return uint32_t(*n);
+}
+
+Result<Rect> rect_value(const Json& object, const char* where) {
+    Rect r;
+    for (auto [key, field] : {std::pair{"x", &r.x}, std::pair{"y", &r.y},
+                              std::pair{"width", &r.width}, std::pair{"height", &r.height}}) {
+        auto n = number_member(object, key, where);
+        if (!n) return std::move(n).take_error();
+        *field = *n;
+    }
+    return r;
+}
+
+Result<Rect> rect_member(const Json& object, const char* key) {
+    auto m = member(object, key, "screen");
+    if (!m) return std::move(m).take_error();
+    return rect_value(**m, key);
+}
+
+Result<std::optional<Rect>> optional_rect_member(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::optional<Rect>{};
+    auto r = rect_value(*it, key);
+    if (!r) return std::move(r).take_error();
+    return std::optional<Rect>(*r);
+}
+
+template <class Enum>
+Result<Enum> enum_field(const Json& request, const char* key,
+                        std::initializer_list<std::pair<const char*, Enum>> names) {
+    auto text = Driver::string_field(request, key);
+    if (!text) return std::move(text).take_error();
+    for (const auto& [name, value] : names)
+        if (*text == name) return value;
+    return fail(fmt::format("field `{}` has an unknown value `{}`", key, *text));
+}
+
+Result<platform::TrayEvent> tray_event(const Json& r) {
+    using namespace platform;
+    TrayEvent e;
+    auto button = enum_field<MouseButton>(r, "button",
+                                          {{"left", MouseButton::Left},
+                                           {"right", MouseButton::Right},
+                                           {"middle", MouseButton::Middle}});
+    if (!button) return std::move(button).take_error();
+    auto state =
+        enum_field<ButtonState>(r, "state", {{"up", ButtonState::Up}, {"down", ButtonState::Down}});
+    if (!state) return std::move(state).take_error();
+    auto kind = enum_field<TrayEventKind>(r, "kind",
+                                          {{"click", TrayEventKind::Click},
+                                           {"doubleClick", TrayEventKind::DoubleClick},
+                                           {"enter", TrayEventKind::Enter},
+                                           {"move", TrayEventKind::Move},
+                                           {"leave", TrayEventKind::Leave}});
+    if (!kind) return std::move(kind).take_error();
+    auto position = member(r, "position", "request");
+    if (!position) return fail("missing field `position`");
+    auto x = number_member(**position, "x", "position");
+    if (!x) return std::move(x).take_error();
+    auto y = number_member(**position, "y", "position");
+    if (!y) return std::move(y).take_error();
+    auto rect = member(r, "rect", "request");
+    if (!rect) return fail("missing field `rect`");
+    auto icon = rect_value(**rect, "rect");
+    if (!icon) return std::move(icon).take_error();
+    e.button = *button;
+    e.state = *state;
+    e.kind = *kind;
+    e.position = {*x, *y};
+    e.rect = *icon;
+    return e;
+}
+
+Result<platform::Monitor> monitor_value(const Json& m) {
+    platform::Monitor out;
+    if (!m.is_object()) return fail("each monitor must be an object");
+    if (auto it = m.find("name"); it != m.end() && it->is_string()) out.name = *it;
+    auto position = member(m, "position", "monitor");
+    if (!position) return std::move(position).take_error();
+    auto size = member(m, "size", "monitor");
+    if (!size) return std::move(size).take_error();
+    auto work = member(m, "workArea", "monitor");
+    if (!work) return std::move(work).take_error();
+    auto work_position = member(**work, "position", "workArea");
+    if (!work_position) return std::move(work_position).take_error();
+    auto work_size = member(**work, "size", "workArea");
+    if (!work_size) return std::move(work_size).take_error();
+
+    // The first bad field wins; later reads are skipped once one failed.
+    Status error;
+    auto take = [&error](auto result, auto& out) {
+        if (!error) return;
+        if (result)
+            out = *result;
+        else
+            error = std::move(result).take_error();
+    };
+    take(integer_member(**position, "x", "position"), out.position.x);
+    take(integer_member(**position, "y", "position"), out.position.y);
+    take(size_member(**size, "width", "size"), out.size.width);
+    take(size_member(**size, "height", "size"), out.size.height);
+    take(integer_member(**work_position, "x", "workArea.position"), out.work_area.position.x);
+    take(integer_member(**work_position, "y", "workArea.position"), out.work_area.position.y);
+    take(size_member(**work_size, "width", "workArea.size"), out.work_area.size.width);
+    take(size_member(**work_size, "height", "workArea.size"), out.work_area.size.height);
+    if (!error) return std::move(error).take_error();
+    if (auto it = m.find("scaleFactor"); it != m.end()) {
+        if (!it->is_number()) return fail("field `monitor.scaleFactor` must be a number");
+        out.scale_factor = it->get<double>();
+    }
+    if (auto it = m.find("primary"); it != m.end()) {
+        if (!it->is_boolean()) return fail("field `monitor.primary` must be true or false");
+        out.primary = it->get<bool>();
+    }
+    return out;
+}
+
+Result<std::optional<platform::MainScreen>> main_screen_value(const Json& s) {
+    if (s.is_null()) return std::optional<platform::MainScreen>{};
+    if (!s.is_object()) return fail("field `screen` must be null or an object");
+    platform::MainScreen screen;
+    auto frame = rect_member(s, "frame");
+    if (!frame) return std::move(frame).take_error();
+    auto visible = rect_member(s, "visibleFrame");
+    if (!visible) return std::move(visible).take_error();
+    auto insets = member(s, "safeAreaInsets", "screen");
+    if (!insets) return std::move(insets).take_error();
+    for (auto [key, field] : {std::pair{"top", &screen.safe_area_insets.top},
+                              std::pair{"left", &screen.safe_area_insets.left},
+                              std::pair{"bottom", &screen.safe_area_insets.bottom},
+                              std::pair{"right", &screen.safe_area_insets.right}}) {
+        auto n = number_member(**insets, key, "safeAreaInsets");
+        if (!n) return std::move(n).take_error();
+        *field = *n;
+    }
+    auto left = optional_rect_member(s, "auxiliaryTopLeftArea");
+    if (!left) return std::move(left).take_error();
+    auto right = optional_rect_member(s, "auxiliaryTopRightArea");
+    if (!right) return std::move(right).take_error();
+    screen.frame = *frame;
+    screen.visible_frame = *visible;
+    screen.auxiliary_top_left_area = *left;
+    screen.auxiliary_top_right_area = *right;
+    return std::optional<platform::MainScreen>(screen);
+}
+
+Json menu_json(const platform::Menu& menu) {
+    Json items = Json::array();
+    for (const auto& item : menu) {
+        Json j = Json::object();
+        if (item.separator) {
+            j["separator"] = true;
+        } else {
+            j["id"] = item.id;
+            j["label"] = item.label;
+        }
+        items.push_back(std::move(j));
+    }
+    return items;
+}
+
+Json tray_json(const platform::headless::TrayState& tray) {
+    Json j = Json::object();
+    j["title"] = tray.title ? Json(*tray.title) : Json(nullptr);
+    j["tooltip"] = tray.tooltip;
+    j["menu"] = menu_json(tray.menu);
+    Json image = Json::object();
+    image["width"] = tray.image.width;
+    image["height"] = tray.image.height;
+    image["rgba"] = base64(tray.image.rgba);
+    j["image"] = std::move(image);
+    return j;
+}
+
+}  // namespace
+
+void register_tray_ops(Driver& driver) {
+    driver.add_op("tray",
+                  [](Driver& d, const Json&) -> Result<Json> { return tray_json(d.app().tray()); });
+    driver.add_op("trayEvent", [](Driver& d, const Json& r) -> Result<Json> {
+        auto event = tray_event(r);
+        if (!event) return std::move(event).take_error();
+        d.app().tray_event(*event);
+        return Json(nullptr);
+    });
+    driver.add_op("menuEvent", [](Driver& d, const Json& r) -> Result<Json> {
+        // "app-quit" asks the application to exit; the driver stops after this answer.
+        auto id = Driver::string_field(r, "id");
+        if (!id) return std::move(id).take_error();
+        d.app().menu_event(*id);
+        return Json(nullptr);
+    });
+    driver.add_op("monitors", [](Driver& d, const Json& r) -> Result<Json> {
+        auto it = r.find("monitors");
+        if (it == r.end()) return fail("missing field `monitors`");
+        if (!it->is_array()) return fail("field `monitors` must be an array");
+        std::vector<platform::Monitor> monitors;
+        for (const Json& m : *it) {
+            auto monitor = monitor_value(m);
+            if (!monitor) return std::move(monitor).take_error();
+            monitors.push_back(std::move(*monitor));
+        }
+        d.app().set_monitors(std::move(monitors));
+        return Json(nullptr);
+    });
+    driver.add_op("mainScreen", [](Driver& d, const Json& r) -> Result<Json> {
+        auto it = r.find("screen");
+        if (it == r.end()) return fail("missing field `screen`");
+        auto screen = main_screen_value(*it);
+        if (!screen) return std::move(screen).take_error();
+        d.app().set_main_screen(std::move(*screen));
+        return Json(nullptr);
+    });
+}
+
+}  // namespace tandlet::headless
