@@ -5,7 +5,13 @@
 #include <fmt/format.h>
 
 #include "app/facilities.h"
+#include "data/commands.h"
+#include "system/appearance_commands.h"
 #include "timer/commands.h"
+#include "window/activity.h"
+#include "window/notch.h"
+#include "window/settings_commands.h"
+#include "window/update.h"
 
 namespace tandlet::app {
 
@@ -13,6 +19,12 @@ const CommandTable& application_commands() {
     static const CommandTable table = [] {
         CommandTable t;
         timer::register_timer_commands(t);
+        data::register_data_commands(t);
+        system::register_appearance_commands(t);
+        window::register_activity_commands(t);
+        window::register_notch_commands(t);
+        window::register_settings_commands(t);
+        window::register_update_commands(t);
         return t;
     }();
     return table;

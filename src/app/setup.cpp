@@ -3,12 +3,22 @@
 #include <fmt/format.h>
 
 #include "app/window_table.h"
+#include "common/diagnostics.h"
+#include "system/appearance_watcher.h"
 #include "timer/commands.h"
+#include "window/desktop_pet.h"
+#include "window/notch.h"
+#include "window/pet.h"
+#include "window/settings.h"
+#include "window/settings_commands.h"
+#include "window/tray.h"
+#include "window/update_request.h"
 
 namespace tandlet::app {
 
 void register_managed_state(platform::App& app) {
     app.manage(std::make_shared<timer::TimerState>());
+    app.manage(std::make_shared<window::UpdateRequestState>());
 }
 
 Status create_start_windows(platform::App& app) {
@@ -22,11 +32,32 @@ Status create_start_windows(platform::App& app) {
 
 Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     // 1-2. Start at login is served by the platform's autostart; no activation policy on Linux.
-    // 3-5. Settings: load, configure the timer, apply the display mode.
+    // 3. Settings. Unreadable ones never stop the start: the defaults are used, and the timer
+    // and display mode keep what they start with.
+    window::AppSettings settings = window::default_app_settings();
+    if (auto loaded = window::load_app_settings(app); !loaded) {
+        report_failure("failed to load saved settings", loaded.error());
+    } else {
+        settings = *loaded;
+        // 4. The timer from the settings' minutes.
+        timer::TimerState* timer_state = app.state<timer::TimerState>();
+        if (!timer_state) return fail("TimerState is not registered with the application");
+        auto configured = timer::apply_timer_config_and_emit(app, *timer_state,
+                                                             window::timer_config_of(settings));
+        if (!configured) return std::move(configured).take_error();
+        // 5. display mode
+        if (Status applied = window::apply_display_mode(app, settings.display_mode); !applied)
+            return applied;
+    }
     // 6-7. Tray icon and menu; first menu bar pet frame.
+    if (Status tray = window::setup_tray(app); !tray) return tray;
+    if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet) return pet;
     // 8. Workers, in order: appearance watcher, timer, menu bar pet, desktop pet.
     if (options.start_workers) {
+        system::spawn_appearance_watcher(app);
         timer::spawn_timer_worker(app);
+        window::spawn_menu_bar_pet_worker(app);
+        window::spawn_native_desktop_pet_worker(app);
     }
     return {};
 }

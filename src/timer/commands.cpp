@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "common/diagnostics.h"
+#include "data/commands.h"
+#include "system/notify.h"
 
 namespace tandlet::timer {
 
@@ -29,11 +31,10 @@ void on_phase_end(platform::App& app, const TimerSnapshot& before, const TimerSn
         before.phase == TimerPhase::Focus &&
         (after.phase == TimerPhase::ShortBreak || after.phase == TimerPhase::LongBreak);
     if (focus_completed) {
-        // RECORDING: the completed focus period (duration = before.total_seconds) is stored
-        // in the focus history here; failures reported as "focus session recording failed".
+        auto recorded = data::record_completed_focus_session(app, before.total_seconds);
+        if (!recorded) report_failure("focus session recording failed", recorded.error());
     }
-    // NOTIFICATION: the settings are read here (under the settings lock, never with the timer
-    // lock) and, when notifications are on, the phase change is posted to the user.
+    system::notify_phase_change_if_enabled(app, after);
     (void)app.emit(kPhaseChanged, to_json(after));
 }
 

@@ -92,9 +92,14 @@ TEST(DriverProgram, AnswersOverStandardStreams) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(output);
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    bool ready = false;
+    // Start-up events come first; the requests' lines follow the ready line.
+    for (std::string l; std::getline(in, l);) {
+        ready = ready || l == R"({"ok":"ready"})";
+        if (ready) lines.push_back(l);
+    }
+    ASSERT_TRUE(ready);
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], R"({"ok":"ready"})");
     EXPECT_EQ(lines[1], R"({"event":"timer:tick","target":null,"payload":{"phase":"focus",)"
                         R"("remainingSeconds":1500,"totalSeconds":1500,"completedFocusSessions":0,)"
                         R"("isRunning":true,"isPaused":false}})");

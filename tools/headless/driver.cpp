@@ -8,16 +8,20 @@ namespace tandlet::headless {
 
 Driver::Driver(std::filesystem::path config_dir, std::filesystem::path data_dir)
     : app_(std::move(config_dir), std::move(data_dir)) {
-    app_.add_listener([this](const std::string& name, const Json& payload,
-                             const platform::EventTarget& target) {
-        Json line = Json::object();
-        line["event"] = name;
-        line["target"] = target ? Json(*target) : Json(nullptr);
-        line["payload"] = payload;
-        std::lock_guard lock(events_mutex_);
-        pending_events_.push_back(line.dump(-1, ' ', false, Json::error_handler_t::replace));
-    });
+    app_.add_listener(
+        [this](const std::string& name, const Json& payload, const platform::EventTarget& target) {
+            Json line = Json::object();
+            line["event"] = name;
+            line["target"] = target ? Json(*target) : Json(nullptr);
+            line["payload"] = payload;
+            std::lock_guard lock(events_mutex_);
+            pending_events_.push_back(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+        });
     register_core_ops(*this);
+    register_pet_ops(*this);
+    register_tray_ops(*this);
+    register_appearance_ops(*this);
+    register_notification_ops(*this);
 }
 
 void Driver::collect_events(std::vector<std::string>& out) {

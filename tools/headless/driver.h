@@ -17,7 +17,7 @@ class Driver;
 using DriverOp = std::function<Result<Json>(Driver&, const Json& request)>;
 
 class Driver {
-public:
+  public:
     Driver(std::filesystem::path config_dir, std::filesystem::path data_dir);
 
     // Builds the back end and runs the set-up hook; the lines are the start-up output.
@@ -34,7 +34,7 @@ public:
     static Result<double> number_field(const Json& request, const char* key);
     static Result<bool> bool_field(const Json& request, const char* key);
 
-private:
+  private:
     Result<Json> run_op(const Json& request);
     void collect_events(std::vector<std::string>& out);
 
@@ -46,5 +46,9 @@ private:
 
 // Op groups, each in its own file.
 void register_core_ops(Driver& driver);
+void register_pet_ops(Driver& driver);
+void register_tray_ops(Driver& driver);
+void register_appearance_ops(Driver& driver);
+void register_notification_ops(Driver& driver);
 
 }  // namespace tandlet::headless

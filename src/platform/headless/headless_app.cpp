@@ -36,9 +36,12 @@ Result<bool> HeadlessNotifier::request_authorization() {
     std::lock_guard lock(mutex_);
     authorization_requests_++;
     switch (permission_) {
-        case Permission::Granted: return true;
-        case Permission::Denied: return false;
-        case Permission::Error: break;
+        case Permission::Granted:
+            return true;
+        case Permission::Denied:
+            return false;
+        case Permission::Error:
+            break;
     }
     return fail("The notification service did not answer");
 }
@@ -103,7 +106,9 @@ Result<const WindowState*> HeadlessApp::find(const std::string& label) const {
     return &it->second;
 }
 
-bool HeadlessApp::has_window(const std::string& label) const { return windows_.count(label) > 0; }
+bool HeadlessApp::has_window(const std::string& label) const {
+    return windows_.count(label) > 0;
+}
 
 Status HeadlessApp::create_window(const WindowSpec& spec) {
     if (has_window(spec.label))
@@ -258,7 +263,9 @@ Status HeadlessApp::lose_focus(const std::string& label) {
     return {};
 }
 
-std::vector<Monitor> HeadlessApp::monitors() const { return monitors_; }
+std::vector<Monitor> HeadlessApp::monitors() const {
+    return monitors_;
+}
 
 std::optional<Monitor> HeadlessApp::primary_monitor() const {
     for (const auto& m : monitors_)
@@ -272,14 +279,20 @@ std::optional<Monitor> HeadlessApp::monitor_from_point(double x, double y) const
     return std::nullopt;
 }
 
-std::optional<MainScreen> HeadlessApp::main_screen() const { return main_screen_; }
+std::optional<MainScreen> HeadlessApp::main_screen() const {
+    return main_screen_;
+}
 
-void HeadlessApp::set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
+void HeadlessApp::set_monitors(std::vector<Monitor> monitors) {
+    monitors_ = std::move(monitors);
+}
 void HeadlessApp::set_main_screen(std::optional<MainScreen> screen) {
     main_screen_ = std::move(screen);
 }
 
-bool HeadlessApp::has_tray(const std::string& id) const { return id == "tandlet-tray"; }
+bool HeadlessApp::has_tray(const std::string& id) const {
+    return id == "tandlet-tray";
+}
 
 #define TANDLET_REQUIRE_TRAY(id) \
     if (!has_tray(id)) return fail(fmt::format("tray icon not found: {}", id))

@@ -32,7 +32,7 @@ struct TrayState {
 };
 
 class HeadlessDesktopPet : public DesktopPetSurface {
-public:
+  public:
     bool exists() const override { return exists_; }
     Status create(const RgbaImage& image) override;
     void set_image(const RgbaImage& image) override { image_ = image; }
@@ -50,7 +50,7 @@ public:
         if (mouse_handler_) mouse_handler_(event);
     }
 
-private:
+  private:
     bool exists_ = false;
     bool visible_ = false;
     Rect frame_{0, 0, 120, 120};
@@ -61,7 +61,7 @@ private:
 enum class Permission { Granted, Denied, Error };
 
 class HeadlessNotifier : public Notifier {
-public:
+  public:
     Result<bool> request_authorization() override;
     Status post(const Notification& notification) override;
 
@@ -69,7 +69,7 @@ public:
     int authorization_requests() const;
     std::vector<Notification> posted() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     Permission permission_ = Permission::Granted;
     int authorization_requests_ = 0;
@@ -77,7 +77,7 @@ private:
 };
 
 class HeadlessAutostart : public Autostart {
-public:
+  public:
     Result<bool> is_enabled() override { return enabled_.load(); }
     Status enable() override {
         enabled_ = true;
@@ -88,12 +88,12 @@ public:
         return {};
     }
 
-private:
+  private:
     std::atomic<bool> enabled_{false};
 };
 
 class HeadlessApp : public App {
-public:
+  public:
     HeadlessApp(std::filesystem::path config_dir, std::filesystem::path data_dir);
 
     // App
@@ -161,11 +161,11 @@ public:
     HeadlessNotifier& headless_notifier() { return notifier_; }
     HeadlessAutostart& headless_autostart() { return autostart_; }
 
-protected:
+  protected:
     Status deliver(const std::string& name, const Json& payload,
                    const EventTarget& target) override;
 
-private:
+  private:
     Result<WindowState*> find(const std::string& label);
     Result<const WindowState*> find(const std::string& label) const;
     double scale_for(const WindowState& window) const;
