@@ -1,0 +1,117 @@
+// The desktop application as the program starts it, for measuring: prints "ready <wall ns>"
+// once every start page has loaded and rendered its document, then runs like the program.
+//   tandlet-desktop-probe [--one-process-per-view] [--start-timer]
+// --one-process-per-view builds every web view with its own web process (the memory
+// comparison); --start-timer starts the timer once ready (the idle-cost measurement).
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/dispatcher.h"
+#include "app/setup.h"
+#include "common/diagnostics.h"
+#include "platform/gtk/gtk_app.h"
+
+using namespace tandlet;
+
+namespace {
+
+const std::vector<std::string> kStartLabels = {"pet", "notch", "settings", "activity"};
+
+struct Probe {
+    platform::gtk::GtkApp* app = nullptr;
+    bool start_timer = false;
+    std::set<std::string> rendered;
+    bool reported = false;
+};
+
+struct Question {
+    Probe* probe;
+    std::string label;
+};
+
+void ask(Question* question);
+
+void report_ready(Probe* probe) {
+    probe->reported = true;
+    std::printf("ready %lld\n", (long long)(g_get_real_time() * 1000));
+    std::fflush(stdout);
+    if (probe->start_timer) {
+        auto started =
+            app::handle_page_request(*probe->app, "settings", "timer_start", Json::object());
+        if (!started) report_failure("timer start failed", started.error());
+    }
+}
+
+gboolean ask_later(gpointer data) {
+    ask(static_cast<Question*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* question = static_cast<Question*>(data);
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    bool done = value && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    if (!done) {
+        g_timeout_add(5, ask_later, question);
+        return;
+    }
+    Probe* probe = question->probe;
+    probe->rendered.insert(question->label);
+    delete question;
+    if (probe->rendered.size() == kStartLabels.size() && !probe->reported) report_ready(probe);
+}
+
+void ask(Question* question) {
+    // Rendered: the document is complete and the page's view has mounted into #root.
+    static const char* kScript =
+        "document.readyState === 'complete' && "
+        "!!document.querySelector('#root > :not(script):not(.boot-fallback)')";
+    WebKitWebView* view = question->probe->app->web_view(question->label);
+    if (!view || webkit_web_view_is_loading(view)) {
+        g_timeout_add(5, ask_later, question);
+        return;
+    }
+    webkit_web_view_evaluate_javascript(view, kScript, -1, nullptr, nullptr, nullptr, on_answer,
+                                        question);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::gtk::GtkAppOptions options;
+    static Probe probe;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--one-process-per-view") == 0) options.share_web_process = false;
+        if (std::strcmp(argv[i], "--start-timer") == 0) probe.start_timer = true;
+    }
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fputs("no display\n", stderr);
+        return 1;
+    }
+    probe.app = new platform::gtk::GtkApp(options);
+    app::register_managed_state(*probe.app);
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer) -> gboolean {
+            if (Status s = app::create_start_windows(*probe.app); !s) {
+                report_failure("fatal", s.error());
+                std::_Exit(1);
+            }
+            if (Status s = app::run_setup_hook(*probe.app, {.start_workers = true}); !s) {
+                report_failure("fatal", s.error());
+                std::_Exit(1);
+            }
+            for (const auto& label : kStartLabels) ask(new Question{&probe, label});
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+    gtk_main();
+    return 0;
+}

@@ -1,0 +1,122 @@
+#include "platform/gtk/page_bridge.h"
+
+#include <jsc/jsc.h>
+
+#include <fmt/format.h>
+
+#include "app/dispatcher.h"
+#include "platform/gtk/page_assets.h"
+
+namespace tandlet::platform::gtk {
+
+namespace {
+
+constexpr const char* kHandlerName = "tandlet";
+
+// The URL opener's page script: a primary-button click on a link, without Command (Meta) or
+// Option (Alt), not handled by the page, that targets a new window or is made with Ctrl or
+// Shift, goes to the system's handler for web, mail and telephone addresses. It listens on
+// the window in the bubbling phase so that the page's own handlers come first.
+constexpr const char* kLinkScript = R"JS((function () {
+  var open = /^(https?:|mailto:|tel:)/i;
+  window.addEventListener("click", function (event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    var node = event.target;
+    while (node && !(node.tagName && node.tagName.toLowerCase() === "a" && node.href)) {
+      node = node.parentNode;
+    }
+    if (!node) return;
+    var newWindow = (node.target || "").toLowerCase() === "_blank";
+    if (!(newWindow || event.ctrlKey || event.shiftKey)) return;
+    if (!open.test(node.href)) return;
+    event.preventDefault();
+    window.webkit.messageHandlers.tandlet
+      .postMessage({ cmd: "opener:open_url", args: { url: node.href } })
+      .catch(function (error) { console.error(error); });
+  });
+})();)JS";
+
+void add_script(WebKitUserContentManager* manager, const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+struct PageRequest {
+    std::string cmd;
+    Json args;
+};
+
+Result<PageRequest> read_request(JSCValue* message) {
+    char* text = jsc_value_to_json(message, 0);
+    if (!text) return fail("The request is not a JSON value");
+    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    g_free(text);
+    if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string())
+        return fail("The request has no command name");
+    PageRequest request{parsed["cmd"].get<std::string>(), Json::object()};
+    if (parsed.contains("args") && !parsed["args"].is_null()) request.args = parsed["args"];
+    return request;
+}
+
+gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+    auto* link = static_cast<BridgeLink*>(data);
+    // Only the application's own pages may call in; anything else that got loaded is refused.
+    const char* uri = link->view ? webkit_web_view_get_uri(link->view) : nullptr;
+    if (!is_page_url(uri)) {
+        webkit_script_message_reply_return_error_message(
+            reply, "Refused: requests are accepted only from the application's own pages");
+        return TRUE;
+    }
+    try {
+        auto request = read_request(message);
+        if (!request) {
+            webkit_script_message_reply_return_error_message(reply, request.error().c_str());
+            return TRUE;
+        }
+        auto result =
+            app::handle_page_request(*link->app, link->label, request->cmd, request->args);
+        if (!result) {
+            webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+            return TRUE;
+        }
+        std::string text = json_text(*result);
+        JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+    } catch (const std::exception& e) {
+        // Nothing may escape into the main loop; the page learns what went wrong.
+        webkit_script_message_reply_return_error_message(reply, e.what());
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+WebKitUserContentManager* new_bridge_content_manager(BridgeLink* link) {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    add_script(manager,
+               fmt::format("window.__TANDLET_WINDOW_LABEL__ = {};", json_text(Json(link->label))));
+    add_script(manager, kLinkScript);
+    g_signal_connect(manager, "script-message-with-reply-received::tandlet", G_CALLBACK(on_request),
+                     link);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
+                                                                           nullptr);
+    return manager;
+}
+
+std::string event_script(const std::string& name, const Json& payload) {
+    return fmt::format(
+        "if (typeof window.__tandletDispatch === \"function\") window.__tandletDispatch({}, {});",
+        json_text(Json(name)), json_text(payload));
+}
+
+std::string json_text(const Json& value) {
+    // ASCII escapes keep the text valid inside a script whatever characters it holds.
+    return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+}  // namespace tandlet::platform::gtk

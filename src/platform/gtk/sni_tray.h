@@ -1,0 +1,89 @@
+#pragma once
+// The tray icon: a StatusNotifierItem on the session bus, registered with the panel's
+// org.kde.StatusNotifierWatcher (again whenever a watcher appears), with its menu exported
+// through dbusmenu. While no watcher is on the bus a GtkStatusIcon stands in. Main thread only.
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/tray_menu.h"
+#include "platform/platform.h"
+
+namespace tandlet::platform::gtk {
+
+// SNI pixmap bytes: ARGB32 in network byte order (A, R, G, B per pixel), straight alpha.
+std::vector<uint8_t> sni_argb_pixmap(const RgbaImage& image);
+
+class SniTray {
+  public:
+    static constexpr const char* kItemPath = "/StatusNotifierItem";
+    static constexpr const char* kMenuPath = "/MenuBar";
+
+    SniTray() = default;
+    ~SniTray();
+    SniTray(const SniTray&) = delete;
+    SniTray& operator=(const SniTray&) = delete;
+
+    // Puts the item on the session bus, or the status icon up when there is no bus.
+    void start();
+
+    void set_image(const RgbaImage& image);
+    void set_title(const std::optional<std::string>& title);
+    void set_tooltip(const std::string& tooltip);
+    void set_menu(const Menu& menu);
+    void set_handler(std::function<void(const TrayEvent&)> handler) {
+        handler_ = std::move(handler);
+    }
+    void set_menu_handler(MenuHandler handler) { menu_handler_ = std::move(handler); }
+
+    // For the desktop tests.
+    const std::string& bus_name() const { return bus_name_; }
+    bool registered() const { return registered_; }
+    bool status_icon_shown() const;
+
+  private:
+    static void on_method(GDBusConnection*, const char*, const char*, const char*,
+                          const char* method, GVariant* parameters,
+                          GDBusMethodInvocation* invocation, gpointer data);
+    static GVariant* on_get_property(GDBusConnection*, const char*, const char*, const char*,
+                                     const char* property, GError**, gpointer data);
+    static void on_name_acquired(GDBusConnection*, const char*, gpointer data);
+    static void on_watcher_appeared(GDBusConnection*, const char*, const char*, gpointer data);
+    static void on_watcher_vanished(GDBusConnection*, const char*, gpointer data);
+    static void on_registered(GObject* source, GAsyncResult* result, gpointer data);
+
+    void emit(const char* signal, GVariant* parameters);
+    void click_at(int32_t x, int32_t y);
+    void show_status_icon(bool shown);
+    void update_status_icon();
+    std::string shown_title() const;
+
+    GDBusConnection* bus_ = nullptr;
+    GDBusNodeInfo* node_ = nullptr;
+    unsigned object_id_ = 0;
+    unsigned name_id_ = 0;
+    unsigned watch_id_ = 0;
+    std::unique_ptr<DbusTrayMenu> dbus_menu_;
+    std::string bus_name_;
+    bool registered_ = false;
+    // Guards the asynchronous registration replies against a destroyed tray.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    RgbaImage image_;
+    std::vector<uint8_t> pixmap_;
+    std::optional<std::string> title_;
+    std::string tooltip_ = "Tandlet";
+    Menu menu_;
+    std::function<void(const TrayEvent&)> handler_;
+    MenuHandler menu_handler_;
+
+    GtkStatusIcon* status_icon_ = nullptr;
+    GtkWidget* popup_menu_ = nullptr;
+};
+
+}  // namespace tandlet::platform::gtk

@@ -1,0 +1,90 @@
+#include "desktop_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "app/setup.h"
+
+namespace tandlet::desktop_test {
+
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    return true;
+}
+
+namespace {
+
+struct Evaluation {
+    bool finished = false;
+    std::optional<std::string> value;
+    std::string error;
+};
+
+void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* evaluation = static_cast<Evaluation*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                            result, &error);
+    if (value) {
+        // The page serialised the value itself (see evaluate): its text keeps key order.
+        char* json = jsc_value_to_string(value);
+        evaluation->value = json ? json : "null";
+        g_free(json);
+        g_object_unref(value);
+    } else {
+        evaluation->error = error ? error->message : "evaluation failed";
+        if (error) g_error_free(error);
+    }
+    evaluation->finished = true;
+}
+
+}  // namespace
+
+Result<std::string> evaluate(WebKitWebView* view, const std::string& body) {
+    if (!view) return fail("no such web view");
+    Evaluation evaluation;
+    // Values handed back by WebKit lose their key order; the page's own JSON text does not.
+    std::string wrapped = "const value = await (async () => {\n" + body +
+                          "\n})(); return JSON.stringify(value === undefined ? null : value);";
+    webkit_web_view_call_async_javascript_function(view, wrapped.c_str(), gssize(wrapped.size()),
+                                                   nullptr, nullptr, nullptr, nullptr, on_evaluated,
+                                                   &evaluation);
+    if (!spin_until([&] { return evaluation.finished; })) {
+        // The callback still points at `evaluation`: wait for it rather than leave it dangling.
+        spin_until([&] { return evaluation.finished; }, std::chrono::minutes(1));
+        return fail("evaluation did not finish");
+    }
+    if (evaluation.value) return *evaluation.value;
+    return fail(evaluation.error);
+}
+
+platform::gtk::GtkApp& desktop_app() {
+    static platform::gtk::GtkApp* app = [] {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            ADD_FAILURE() << "no display: the desktop tests run under xvfb-run";
+            std::abort();
+        }
+        auto* created = new platform::gtk::GtkApp();
+        app::register_managed_state(*created);
+        // As the program does: start windows first, then the set-up hook, both from the loop.
+        bool started = false;
+        created->run_on_main([&] {
+            if (Status s = app::create_start_windows(*created); !s) ADD_FAILURE() << s.error();
+            // Worker threads stay off: the tests drive everything themselves.
+            if (Status s = app::run_setup_hook(*created, {.start_workers = false}); !s)
+                ADD_FAILURE() << s.error();
+            started = true;
+        });
+        spin_until([&] { return started; });
+        return created;
+    }();
+    return *app;
+}
+
+}  // namespace tandlet::desktop_test

@@ -1,0 +1,24 @@
+#pragma once
+// Drives the desktop application in this process for the desktop tests: starts the GTK
+// backend as the program does, waits for the start pages, and evaluates script in a page.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "common/result.h"
+#include "platform/gtk/gtk_app.h"
+
+namespace tandlet::desktop_test {
+
+// Runs the main loop until `done` holds or the time runs out; true when `done` held.
+bool spin_until(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Runs `body` as the body of an async function in the window's page and answers the JSON
+// text of its value, or the text of the exception it threw.
+Result<std::string> evaluate(WebKitWebView* view, const std::string& body);
+
+// The application, started once for the whole test program.
+platform::gtk::GtkApp& desktop_app();
+
+}  // namespace tandlet::desktop_test

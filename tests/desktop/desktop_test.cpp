@@ -1,0 +1,285 @@
+// The GTK backend with real windows and web views, under Xvfb and a private D-Bus (see
+// run-desktop-test). One application serves every test, as one program would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "app/dispatcher.h"
+#include "app/window_table.h"
+#include "common/json.h"
+#include "desktop_app.h"
+
+namespace tandlet::desktop_test {
+namespace {
+
+const std::vector<std::string> kStartLabels = {"pet", "notch", "settings", "activity"};
+
+class DesktopTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        auto& app = desktop_app();
+        // Every start page has loaded (its document and scripts ran) before any test.
+        bool loaded = spin_until([&] {
+            for (const auto& label : kStartLabels) {
+                WebKitWebView* view = app.web_view(label);
+                if (!view || webkit_web_view_is_loading(view)) return false;
+                if (!webkit_web_view_get_uri(view)) return false;
+            }
+            return true;
+        });
+        ASSERT_TRUE(loaded) << "the start pages did not load";
+    }
+
+    platform::gtk::GtkApp& app() { return desktop_app(); }
+    WebKitWebView* view(const std::string& label) { return app().web_view(label); }
+
+    // The page's own bridge call, answered as {"ok": value} or {"error", "isError"}.
+    Json call(const std::string& label, const std::string& cmd, const Json& args) {
+        std::string body =
+            "try { const reply = await window.webkit.messageHandlers.tandlet"
+            ".postMessage({cmd: " +
+            Json(cmd).dump() + ", args: " + args.dump() +
+            "}); return {ok: reply}; } catch (e) { return {error: e.message, "
+            "isError: e instanceof Error}; }";
+        auto result = evaluate(view(label), body);
+        EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
+        return result.ok() ? Json::parse(*result) : Json();
+    }
+
+    // The back end's own answer to the same request, for comparison.
+    std::string backend_error(const std::string& label, const std::string& cmd, const Json& args) {
+        auto r = app::handle_page_request(app(), label, cmd, args);
+        EXPECT_FALSE(r.ok());
+        return r.ok() ? "" : r.error();
+    }
+};
+
+TEST_F(DesktopTest, StartWindowsExistHiddenWithTheirTableProperties) {
+    for (const auto& spec : app::window_table()) {
+        SCOPED_TRACE(spec.label);
+        if (!spec.create_at_start) {
+            EXPECT_FALSE(app().has_window(spec.label));
+            continue;
+        }
+        ASSERT_TRUE(app().has_window(spec.label));
+        GtkWindow* window = app().gtk_window(spec.label);
+        EXPECT_EQ(*app().is_visible(spec.label), false);
+        EXPECT_STREQ(gtk_window_get_title(window), spec.title.c_str());
+        EXPECT_FALSE(gtk_window_get_resizable(window));
+        EXPECT_EQ(bool(gtk_window_get_decorated(window)), spec.decorations);
+        EXPECT_EQ(bool(gtk_window_get_skip_taskbar_hint(window)), spec.skip_taskbar);
+        auto size = app().inner_size(spec.label);
+        ASSERT_TRUE(size.ok());
+        EXPECT_EQ(size->width, uint32_t(spec.width));
+        EXPECT_EQ(size->height, uint32_t(spec.height));
+        GdkVisual* visual = gtk_widget_get_visual(GTK_WIDGET(window));
+        EXPECT_EQ(gdk_visual_get_depth(visual) == 32, spec.transparent);
+        // The label was there before the page's own scripts ran, and names this window.
+        auto label = evaluate(view(spec.label), "return window.__TANDLET_WINDOW_LABEL__;");
+        ASSERT_TRUE(label.ok());
+        EXPECT_EQ(*label, Json(spec.label).dump());
+        auto uri = std::string(webkit_web_view_get_uri(view(spec.label)));
+        EXPECT_EQ(uri, "tandlet://localhost/" + spec.url);
+    }
+}
+
+TEST_F(DesktopTest, CommandReplyArrivesAsJsonTextWithKeysInOrder) {
+    Json reply = call("settings", "timer_get_state", Json::object());
+    ASSERT_TRUE(reply.contains("ok")) << reply.dump();
+    ASSERT_TRUE(reply["ok"].is_string()) << "replies are JSON text for the page to parse";
+    Json snapshot = Json::parse(reply["ok"].get<std::string>());
+    std::vector<std::string> keys;
+    for (auto& [key, value] : snapshot.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"phase", "remainingSeconds", "totalSeconds",
+                                              "completedFocusSessions", "isRunning", "isPaused"}));
+    auto direct = app::handle_page_request(app(), "settings", "timer_get_state", Json::object());
+    ASSERT_TRUE(direct.ok());
+    EXPECT_EQ(snapshot, *direct);
+}
+
+TEST_F(DesktopTest, ErrorTextsArriveUnchangedAsErrors) {
+    struct Case {
+        std::string cmd;
+        Json args;
+    };
+    const std::vector<Case> cases = {
+        {"timer_strat", Json::object()},  // unknown command
+        {"opener:open_url", {{"url", "ftp://h\u00e9t\u00e9 \"quoted\" \\ line"}}},
+        {"event:emit", {{"payload", 1}}},  // missing argument
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        Json reply = call("activity", c.cmd, c.args);
+        ASSERT_TRUE(reply.contains("error")) << reply.dump();
+        EXPECT_EQ(reply["error"], backend_error("activity", c.cmd, c.args));
+        EXPECT_EQ(reply["isError"], true);
+    }
+}
+
+TEST_F(DesktopTest, WindowChangingFacilitiesAreRefusedByName) {
+    for (std::string facility : {"window:set_size", "window:show", "window:hide"}) {
+        SCOPED_TRACE(facility);
+        Json reply = call("pet", facility, {{"width", 10}, {"height", 10}});
+        ASSERT_TRUE(reply.contains("error")) << reply.dump();
+        EXPECT_NE(reply["error"].get<std::string>().find(facility), std::string::npos);
+    }
+    EXPECT_EQ(*app().is_visible("pet"), false);
+    EXPECT_EQ(app().inner_size("pet")->width, 120u);
+    // A granted one answers for the calling window, never for one the page names.
+    Json size = call("notch", "window:inner_size", {{"label", "settings"}});
+    ASSERT_TRUE(size.contains("ok")) << size.dump();
+    EXPECT_EQ(Json::parse(size["ok"].get<std::string>()),
+              Json::parse(R"({"width":240,"height":64})"));
+}
+
+TEST_F(DesktopTest, EventsReachEveryTargetPageFromAnyThread) {
+    const std::string recorder =
+        "window.__seen = []; const next = window.__tandletDispatch;"
+        "window.__tandletDispatch = (name, payload) => { window.__seen.push([name, payload]);"
+        " if (next) next(name, payload); }; return true;";
+    for (const auto& label : kStartLabels) ASSERT_TRUE(evaluate(view(label), recorder).ok());
+
+    Json payload = Json::parse(R"({"z":1,"a":["\u00e9",null,true],"quote":"\"</script>"})");
+    ASSERT_TRUE(app().emit("test:main", payload).ok());
+    std::thread worker([&] { EXPECT_TRUE(app().emit("test:worker", Json(42)).ok()); });
+    worker.join();
+    ASSERT_TRUE(app().emit("test:one", Json(nullptr), std::string("notch")).ok());
+
+    for (const auto& label : kStartLabels) {
+        SCOPED_TRACE(label);
+        size_t expected = label == "notch" ? 3 : 2;
+        std::string seen;
+        ASSERT_TRUE(spin_until([&] {
+            auto r = evaluate(view(label), "return window.__seen;");
+            if (!r.ok()) return false;
+            seen = *r;
+            return Json::parse(seen).size() >= expected;
+        })) << seen;
+        Json events = Json::parse(seen);
+        EXPECT_EQ(events.size(), expected);
+        EXPECT_EQ(events[0], Json::array({"test:main", payload}));
+        EXPECT_EQ(events[1], Json::array({"test:worker", 42}));
+        EXPECT_EQ(events[0][1].begin().key(), "z") << "payload key order survives";
+    }
+}
+
+struct NavigationWatch {
+    WebKitWebView* view;
+    std::vector<std::string> seen;
+};
+
+gboolean record_navigation(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+    auto* watch = static_cast<NavigationWatch*>(data);
+    if (g_value_get_object(&values[0]) != watch->view) return TRUE;
+    auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
+    if (g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        watch->seen.push_back(
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    }
+    return TRUE;
+}
+
+TEST_F(DesktopTest, NavigationToAnotherOriginIsRefused) {
+    NavigationWatch watch{view("activity"), {}};
+    auto& seen = watch.seen;
+    guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    gulong hook = g_signal_add_emission_hook(signal, 0, record_navigation, &watch, nullptr);
+    for (std::string target :
+         {"https://example.com/", "http://localhost:8080/", "data:text/html,x"}) {
+        SCOPED_TRACE(target);
+        seen.clear();
+        ASSERT_TRUE(evaluate(view("activity"), "location.href = " + Json(target).dump() +
+                                                   ";"
+                                                   " return true;")
+                        .ok());
+        ASSERT_TRUE(spin_until([&] { return !seen.empty(); }));
+        EXPECT_EQ(seen.front(), target);
+        // The refusal reached the page before this later request did.
+        auto where = evaluate(view("activity"), "return location.href;");
+        ASSERT_TRUE(where.ok());
+        EXPECT_EQ(*where, Json("tandlet://localhost/index.html?window=activity").dump());
+    }
+    g_signal_remove_emission_hook(signal, hook);
+    EXPECT_STREQ(webkit_web_view_get_uri(view("activity")),
+                 "tandlet://localhost/index.html?window=activity");
+}
+
+TEST_F(DesktopTest, AssetsAreServedWithTheirTypesAndAnythingElseIs404) {
+    auto answer = evaluate(view("settings"), R"JS(
+        const probe = async (path) => {
+          const r = await fetch(path);
+          return [r.status, r.headers.get("content-type")];
+        };
+        const script = document.querySelector("script[src]").getAttribute("src");
+        const style = document.querySelector("link[rel=stylesheet]").getAttribute("href");
+        return [await probe("/index.html"), await probe(script), await probe(style),
+                await probe("/no/such/asset.js"), await probe("/assets/../../etc/passwd"),
+                await probe("/")];
+    )JS");
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    Json r = Json::parse(*answer);
+    EXPECT_EQ(r[0], Json::array({200, "text/html; charset=utf-8"}));
+    EXPECT_EQ(r[1], Json::array({200, "text/javascript; charset=utf-8"}));
+    EXPECT_EQ(r[2], Json::array({200, "text/css; charset=utf-8"}));
+    EXPECT_EQ(r[3][0], 404);
+    EXPECT_EQ(r[4][0], 404);
+    EXPECT_EQ(r[5], r[0]);
+}
+
+TEST_F(DesktopTest, CloseRequestGoesToTheHandlerAndTheWindowStays) {
+    int closes = 0;
+    app().set_close_handler("activity", [&] { closes++; });
+    gtk_window_close(app().gtk_window("activity"));
+    ASSERT_TRUE(spin_until([&] { return closes == 1; }));
+    EXPECT_TRUE(app().has_window("activity"));
+    app().set_close_handler("activity", nullptr);
+}
+
+// A shown window, photographed from the X server into the test's artefacts: the page drew
+// something (not one flat colour) where the window is.
+TEST_F(DesktopTest, ShownWindowIsDrawnOnScreen) {
+    ASSERT_TRUE(app().set_logical_position("settings", {40, 40}).ok());
+    ASSERT_TRUE(app().show_window("settings").ok());
+    EXPECT_EQ(*app().is_visible("settings"), true);
+    ASSERT_TRUE(spin_until(
+        [&] { return gtk_widget_get_mapped(GTK_WIDGET(app().gtk_window("settings"))); }));
+    // Two animation frames after mapping, the page has painted.
+    ASSERT_TRUE(evaluate(view("settings"),
+                         "await new Promise(r => requestAnimationFrame(() => "
+                         "requestAnimationFrame(r))); return true;")
+                    .ok());
+    const char* dir = std::getenv("TANDLET_TEST_ARTIFACTS");
+    std::filesystem::path out =
+        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
+        "settings-window.png";
+    std::filesystem::create_directories(out.parent_path());
+    std::string command = "import -window root " + out.string();
+    gint status = 0;
+    ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr));
+    ASSERT_EQ(status, 0);
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(out.c_str(), nullptr);
+    ASSERT_NE(shot, nullptr);
+    auto position = app().inner_position("settings");
+    ASSERT_TRUE(position.ok());
+    int x0 = position->x, y0 = position->y;
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    std::set<uint32_t> colours;
+    for (int y = y0; y < y0 + 660 && y < gdk_pixbuf_get_height(shot); y += 3)
+        for (int x = x0; x < x0 + 440 && x < gdk_pixbuf_get_width(shot); x += 3) {
+            const guchar* p = pixels + y * stride + x * channels;
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    g_object_unref(shot);
+    EXPECT_GT(colours.size(), 8u) << "the window area is flat: nothing was drawn";
+    ASSERT_TRUE(app().hide_window("settings").ok());
+    EXPECT_EQ(*app().is_visible("settings"), false);
+}
+
+}  // namespace
+}  // namespace tandlet::desktop_test

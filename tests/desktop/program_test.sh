@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The real program on the test display: its four start windows exist, hidden, with their
+# titles and sizes, and it keeps running. Run through run-desktop-test.
+#   program_test.sh PATH_TO_TANDLET
+set -euo pipefail
+program=$1
+log=$(mktemp)
+"$program" 2>"$log" &
+pid=$!
+cleanup() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -f "$log"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # what, expected, actual
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1: expected '$2', got '$3'"
+    failures=$((failures + 1))
+  else
+    echo "ok: $1"
+  fi
+}
+
+# Wait (bounded) until the last start window exists.
+for _ in $(seq 1 200); do
+  if xdotool search --name '^Tandlet Activity$' >/dev/null 2>&1; then break; fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+
+for row in "Tandlet Pet:120x120" "Tandlet Notch:240x64" "Tandlet Settings:440x660" \
+           "Tandlet Activity:680x850"; do
+  title=${row%%:*}
+  size=${row##*:}
+  ids=$(xdotool search --name "^${title}\$" 2>/dev/null || true)
+  check "$title exists once" 1 "$(printf '%s\n' $ids | grep -c .)"
+  id=$(printf '%s\n' $ids | head -n1)
+  [ -n "$id" ] || continue
+  info=$(xwininfo -id "$id")
+  check "$title hidden" IsUnMapped "$(awk '/Map State:/ {print $3}' <<<"$info")"
+  w=$(awk '/Width:/ {print $2}' <<<"$info")
+  h=$(awk '/Height:/ {print $2}' <<<"$info")
+  check "$title size" "$size" "${w}x${h}"
+done
+for title in "Tandlet Timer" "Tandlet Update"; do
+  check "no window $title" "" "$(xdotool search --name "^${title}\$" 2>/dev/null || true)"
+done
+
+check "still running" yes "$(kill -0 "$pid" 2>/dev/null && echo yes || echo no)"
+if grep -q "fatal" "$log"; then
+  echo "FAIL: fatal start-up error:"
+  cat "$log"
+  failures=$((failures + 1))
+fi
+exit "$failures"
