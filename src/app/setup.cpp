@@ -6,6 +6,7 @@
 #include "common/diagnostics.h"
 #include "system/appearance_watcher.h"
 #include "timer/commands.h"
+#include "updater/facilities.h"
 #include "window/desktop_pet.h"
 #include "window/notch.h"
 #include "window/pet.h"
@@ -19,6 +20,7 @@ namespace tandlet::app {
 void register_managed_state(platform::App& app) {
     app.manage(std::make_shared<timer::TimerState>());
     app.manage(std::make_shared<window::UpdateRequestState>());
+    updater::register_updater_facilities(app);
 }
 
 Status create_start_windows(platform::App& app) {

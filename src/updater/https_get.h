@@ -1,0 +1,27 @@
+#pragma once
+// One HTTPS GET with libcurl: certificate checking on, plain http refused, a time-out over the
+// whole transfer and a bound on the body's size. The body is handed over chunk by chunk.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+
+namespace tandlet::updater {
+
+struct HttpsGet {
+    std::string url;
+    std::string ca_file;  // extra trusted CA bundle; empty = the system's
+    long timeout_ms = 15000;
+    std::uint64_t max_bytes = 0;
+    // Called once when the response headers are in, with the announced length if any.
+    std::function<void(std::optional<std::uint64_t>)> on_start;
+    // Called for every chunk of the body; a failure stops the transfer with its text.
+    std::function<Status(const char* data, std::size_t size)> on_chunk;
+};
+
+// `what` names the transfer in error texts ("Update check", "Update download").
+Status https_get(const HttpsGet& request, const std::string& what);
+
+}  // namespace tandlet::updater

@@ -1,0 +1,144 @@
+#include "updater/manifest.h"
+
+#include <charconv>
+
+#include <fmt/format.h>
+
+namespace tandlet::updater {
+
+namespace {
+
+bool numeric(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<unsigned long long> number(std::string_view s) {
+    if (!numeric(s) || (s.size() > 1 && s[0] == '0')) return std::nullopt;
+    unsigned long long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string_view::npos ? s.npos : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+bool identifier(std::string_view s) {
+    return !s.empty() &&
+           s.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-") ==
+               std::string_view::npos;
+}
+
+int compare_identifier(const std::string& a, const std::string& b) {
+    bool na = numeric(a), nb = numeric(b);
+    if (na && nb) {
+        if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+        return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    }
+    if (na != nb) return na ? -1 : 1;  // numeric identifiers rank below alphanumeric ones
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+std::optional<std::string> optional_text(const SortedJson& manifest, const char* key) {
+    auto it = manifest.find(key);
+    if (it == manifest.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+Result<SemVer> parse_semver(std::string_view text) {
+    auto invalid = [&] {
+        return fail(
+            fmt::format("Invalid version \"{}\": could not parse it as a semantic version", text));
+    };
+    std::string_view s = text;
+    if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
+    if (auto plus = s.find('+'); plus != s.npos) {
+        for (auto part : split(s.substr(plus + 1), '.'))
+            if (!identifier(part)) return invalid();
+        s = s.substr(0, plus);
+    }
+    SemVer v;
+    if (auto dash = s.find('-'); dash != s.npos) {
+        for (auto part : split(s.substr(dash + 1), '.')) {
+            if (!identifier(part) || (numeric(part) && !number(part))) return invalid();
+            v.prerelease.emplace_back(part);
+        }
+        s = s.substr(0, dash);
+    }
+    auto core = split(s, '.');
+    if (core.size() != 3) return invalid();
+    auto major = number(core[0]), minor = number(core[1]), patch = number(core[2]);
+    if (!major || !minor || !patch) return invalid();
+    v.major = *major;
+    v.minor = *minor;
+    v.patch = *patch;
+    return v;
+}
+
+int compare_semver(const SemVer& a, const SemVer& b) {
+    if (a.major != b.major) return a.major < b.major ? -1 : 1;
+    if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
+    if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
+    // A release ranks above its pre-releases.
+    if (a.prerelease.empty() || b.prerelease.empty()) {
+        if (a.prerelease.empty() == b.prerelease.empty()) return 0;
+        return a.prerelease.empty() ? 1 : -1;
+    }
+    for (std::size_t i = 0; i < a.prerelease.size() && i < b.prerelease.size(); ++i)
+        if (int c = compare_identifier(a.prerelease[i], b.prerelease[i]); c != 0) return c;
+    if (a.prerelease.size() == b.prerelease.size()) return 0;
+    return a.prerelease.size() < b.prerelease.size() ? -1 : 1;
+}
+
+Result<Manifest> parse_manifest(std::string_view body) {
+    SortedJson json = SortedJson::parse(body, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return fail("The update manifest is not a valid JSON object");
+    auto version = json.find("version");
+    if (version == json.end() || !version->is_string())
+        return fail("The update manifest has no version text");
+    Manifest manifest;
+    manifest.version = version->get<std::string>();
+    auto semver = parse_semver(manifest.version);
+    if (!semver) return std::move(semver).take_error();
+    manifest.semver = *semver;
+    manifest.notes = optional_text(json, "notes");
+    manifest.pub_date = optional_text(json, "pub_date");
+    auto platforms = json.find("platforms");
+    if (platforms == json.end() || !platforms->is_object())
+        return fail("The update manifest lists no platforms");
+    manifest.platforms = *platforms;
+    return manifest;
+}
+
+Result<Artefact> platform_artefact(const Manifest& manifest, const std::string& platform_key) {
+    auto entry = manifest.platforms.find(platform_key);
+    if (entry == manifest.platforms.end() || !entry->is_object())
+        return fail(fmt::format(
+            "No update for this platform: the release has no build for the architecture {}",
+            platform_key));
+    Artefact artefact;
+    auto url = entry->find("url");
+    if (url == entry->end() || !url->is_string() || url->get<std::string>().empty())
+        return fail(
+            fmt::format("The update manifest gives no download address for {}", platform_key));
+    artefact.url = url->get<std::string>();
+    auto signature = entry->find("signature");
+    if (signature == entry->end() || !signature->is_string() ||
+        signature->get<std::string>().empty())
+        return fail(fmt::format("The update signature is missing for {}", platform_key));
+    artefact.signature = signature->get<std::string>();
+    return artefact;
+}
+
+}  // namespace tandlet::updater

@@ -1,0 +1,113 @@
+#include "updater/updater.h"
+
+#include <fmt/format.h>
+
+#include "updater/https_get.h"
+#include "updater/install.h"
+#include "updater/minisign.h"
+
+namespace tandlet::updater {
+
+std::uint32_t UpdaterState::hold(PendingUpdate update) {
+    std::lock_guard lock(mutex_);
+    std::uint32_t rid = next_rid_++;
+    held_.emplace(rid, std::move(update));
+    return rid;
+}
+
+std::optional<PendingUpdate> UpdaterState::find(std::uint32_t rid) const {
+    std::lock_guard lock(mutex_);
+    auto it = held_.find(rid);
+    if (it == held_.end()) return std::nullopt;
+    return it->second;
+}
+
+void UpdaterState::release(std::uint32_t rid) {
+    std::lock_guard lock(mutex_);
+    held_.erase(rid);
+}
+
+Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
+    const UpdaterConfig& config = state.config();
+    auto current = parse_semver(config.current_version);
+    if (!current) return std::move(current).take_error();
+
+    std::string body;
+    HttpsGet get{.url = config.endpoint,
+                 .ca_file = config.ca_file,
+                 .timeout_ms = timeout_ms,
+                 .max_bytes = config.max_manifest_bytes,
+                 .on_start = {},
+                 .on_chunk = [&](const char* data, std::size_t size) -> Status {
+                     body.append(data, size);
+                     return {};
+                 }};
+    if (Status fetched = https_get(get, "Update check"); !fetched)
+        return std::move(fetched).take_error();
+
+    auto manifest = parse_manifest(body);
+    if (!manifest) return std::move(manifest).take_error();
+    if (compare_semver(manifest->semver, *current) <= 0) return Json(nullptr);
+    auto artefact = platform_artefact(*manifest, config.platform_key);
+    if (!artefact) return std::move(artefact).take_error();
+
+    std::uint32_t rid = state.hold({manifest->version, std::move(*artefact)});
+    Json update = Json::object();
+    update["rid"] = rid;
+    update["currentVersion"] = config.current_version;
+    update["version"] = manifest->version;
+    update["date"] = manifest->pub_date ? Json(*manifest->pub_date) : Json(nullptr);
+    update["body"] = manifest->notes ? Json(*manifest->notes) : Json(nullptr);
+    return update;
+}
+
+Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout_ms,
+                            const ProgressSink& progress) {
+    auto pending = state.find(rid);
+    if (!pending) return fail("No checked update is available");
+    const UpdaterConfig& config = state.config();
+    // Key and signature are read before any byte is fetched: a broken one needs no download.
+    auto key = parse_public_key(config.public_key);
+    if (!key) return std::move(key).take_error();
+    auto signature = parse_signature(pending->artefact.signature);
+    if (!signature) return std::move(signature).take_error();
+    auto target = install_target(config.target);
+    if (!target) return std::move(target).take_error();
+
+    std::string contents;
+    Prehash digest;
+    auto event = [&](const char* name) {
+        Json payload = Json::object();
+        payload["rid"] = rid;
+        payload["event"] = name;
+        return payload;
+    };
+    HttpsGet get{.url = pending->artefact.url,
+                 .ca_file = config.ca_file,
+                 .timeout_ms = timeout_ms,
+                 .max_bytes = config.max_download_bytes,
+                 .on_start =
+                     [&](std::optional<std::uint64_t> length) {
+                         Json started = event("Started");
+                         if (length) started["contentLength"] = *length;
+                         if (progress) progress(started);
+                     },
+                 .on_chunk = [&](const char* data, std::size_t size) -> Status {
+                     contents.append(data, size);
+                     digest.update(data, size);
+                     Json chunk = event("Progress");
+                     chunk["chunkLength"] = size;
+                     if (progress) progress(chunk);
+                     return {};
+                 }};
+    if (Status fetched = https_get(get, "Update download"); !fetched)
+        return std::move(fetched).take_error();
+    if (progress) progress(event("Finished"));
+
+    // Nothing is written beside the program until the signature holds.
+    if (Status verified = verify_prehashed(*key, *signature, digest.finish()); !verified)
+        return verified;
+    return replace_executable(*target, contents);
+}
+
+}  // namespace tandlet::updater

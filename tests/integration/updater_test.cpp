@@ -1,0 +1,497 @@
+// The self-updater against a local HTTPS server (openssl s_server, its own self-signed
+// certificate trusted only through the test's configuration) with keys made by minisign.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/facilities.h"
+#include "support/recording_app.h"
+#include "support/temp_dir.h"
+#include "updater/config.h"
+#include "updater/minisign.h"
+#include "updater/updater.h"
+
+namespace tandlet {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RecordingApp;
+using test_support::TempDir;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+std::string base64(const std::string& text) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < text.size(); i += 3) {
+        unsigned v = (uint8_t)text[i] << 16 | (uint8_t)text[i + 1] << 8 | (uint8_t)text[i + 2];
+        for (int s = 18; s >= 0; s -= 6) out += digits[(v >> s) & 63];
+    }
+    if (i < text.size()) {
+        unsigned v = (uint8_t)text[i] << 16 | (i + 1 < text.size() ? (uint8_t)text[i + 1] << 8 : 0);
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < text.size() ? digits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+void run(const std::string& command) {
+    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+// A minisign key pair made for the test, without a password.
+struct KeyPair {
+    fs::path public_file, secret_file;
+    std::string public_base64() const { return base64(read_file(public_file)); }
+};
+
+KeyPair make_keys(const fs::path& dir, const std::string& name) {
+    KeyPair keys{dir / (name + ".pub"), dir / (name + ".key")};
+    run("minisign -G -W -p '" + keys.public_file.string() + "' -s '" + keys.secret_file.string() +
+        "'");
+    return keys;
+}
+
+// The .minisig file's text.
+std::string signature_file(const KeyPair& keys, const fs::path& file) {
+    fs::path sig = file.string() + ".minisig";
+    run("minisign -S -s '" + keys.secret_file.string() + "' -m '" + file.string() + "' -x '" +
+        sig.string() + "' -t 'tandlet test release'");
+    return read_file(sig);
+}
+
+// Base64 of the .minisig file, as a manifest carries it.
+std::string sign(const KeyPair& keys, const fs::path& file) {
+    return base64(signature_file(keys, file));
+}
+
+// Serves files of `root` that hold whole HTTP responses, one connection at a time.
+class HttpsServer {
+  public:
+    explicit HttpsServer(const fs::path& root) : root_(root) {
+        cert_ = root / "cert.pem";
+        run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+            "-keyout '" +
+            (root / "key.pem").string() + "' -out '" + cert_.string() +
+            "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1");
+        fs::path log = root / "server.log";
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a crashed test
+            if (chdir(root.c_str()) != 0) _exit(127);
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execlp("openssl", "openssl", "s_server", "-HTTP", "-http_server_binmode", "-accept",
+                   "127.0.0.1:0", "-cert", "cert.pem", "-key", "key.pem", (char*)nullptr);
+            _exit(127);
+        }
+        // The server names its port once it listens.
+        for (int i = 0; i < 200 && port_ == 0; ++i) {
+            std::string out = read_file(log);
+            if (auto at = out.find("ACCEPT 127.0.0.1:"); at != std::string::npos) {
+                auto end = out.find('\n', at);
+                if (end != std::string::npos) port_ = std::stoi(out.substr(at + 17, end - at - 17));
+            }
+            if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~HttpsServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    int port() const { return port_; }
+    const fs::path& cert() const { return cert_; }
+    std::string url(const std::string& name) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+    // Publishes `body` under `name`, announcing its length or not.
+    void put(const std::string& name, const std::string& body, bool with_length = true) const {
+        std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
+        if (with_length) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        write_file(root_ / name, head + "\r\n" + body);
+    }
+
+  private:
+    fs::path root_, cert_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A port that accepts connections and never answers.
+class SilentPort {
+  public:
+    SilentPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, (sockaddr*)&addr, len) == 0 && listen(fd_, 8) == 0 &&
+            getsockname(fd_, (sockaddr*)&addr, &len) == 0)
+            port_ = ntohs(addr.sin_port);
+    }
+    ~SilentPort() { close(fd_); }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/x"; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+const std::string kProgram = "#!/bin/sh\necho tandlet 0.3.0\n";
+
+class UpdaterTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        shared_ = new Shared;
+        shared_->keys = make_keys(shared_->dir.path(), "release");
+        shared_->other_keys = make_keys(shared_->dir.path(), "other");
+        shared_->server = std::make_unique<HttpsServer>(shared_->dir.path());
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_GT(server().port(), 0) << "openssl s_server did not start";
+        install_dir_ = work_.path() / "bin";
+        fs::create_directories(install_dir_);
+        target_ = install_dir_ / "tandlet";
+        write_file(target_, kProgram);
+        fs::permissions(target_, fs::perms(0750));
+        use_config(config());
+    }
+
+    static const HttpsServer& server() { return *shared_->server; }
+    static const KeyPair& keys() { return shared_->keys; }
+    static const KeyPair& other_keys() { return shared_->other_keys; }
+
+    // A name no other test serves.
+    std::string unique(const std::string& stem) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(info->name()) + "-" + std::to_string(++counter_) + "-" + stem;
+    }
+
+    updater::UpdaterConfig config() {
+        updater::UpdaterConfig c;
+        c.endpoint = server().url(unique("latest.json"));
+        c.public_key = keys().public_base64();
+        c.current_version = "0.3.0";
+        c.platform_key = "linux-x86_64";
+        c.target = target_;
+        c.ca_file = server().cert().string();
+        return c;
+    }
+    void use_config(updater::UpdaterConfig c) {
+        config_ = c;
+        app_.app.manage(std::make_shared<updater::UpdaterState>(std::move(c)));
+    }
+
+    // Signs `artefact` with `signer` and serves it, and a manifest offering it, at the endpoint.
+    std::string publish(const std::string& artefact, const KeyPair& signer,
+                        const std::string& version = "0.4.0") {
+        fs::path file = work_.path() / unique("artefact");
+        write_file(file, artefact);
+        std::string name = unique("tandlet");
+        server().put(name, artefact);
+        publish_manifest(manifest(version, name, sign(signer, file)));
+        return name;
+    }
+    Json manifest(const std::string& version, const std::string& artefact_name,
+                  const std::string& signature) {
+        return Json{
+            {"version", version},
+            {"notes", "Faster pets."},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms",
+             {{"linux-x86_64", {{"url", server().url(artefact_name)}, {"signature", signature}}}}}};
+    }
+    void publish_manifest(const Json& m) {
+        server().put(config_.endpoint.substr(config_.endpoint.rfind('/') + 1), m.dump());
+    }
+
+    Result<Json> invoke(const std::string& name, const Json& args) {
+        return app::invoke_facility(app_.app, "update", name, args);
+    }
+    Result<Json> check() { return invoke("updater:check", Json{{"timeoutMs", 5000}}); }
+    Result<Json> install(const Json& rid) {
+        return invoke("updater:download_and_install", Json{{"rid", rid}, {"timeoutMs", 5000}});
+    }
+    std::vector<Json> progress_events() {
+        std::vector<Json> progress;
+        for (auto& e : app_.take_events()) {
+            if (e.name != "updater:progress") continue;
+            EXPECT_EQ(e.target, platform::EventTarget("update"));
+            progress.push_back(e.payload);
+        }
+        return progress;
+    }
+    void expect_nothing_installed() {
+        EXPECT_EQ(read_file(target_), kProgram);
+        EXPECT_EQ(std::distance(fs::directory_iterator(install_dir_), fs::directory_iterator()), 1)
+            << "a file was left beside the program";
+    }
+
+    struct Shared {
+        TempDir dir;
+        KeyPair keys, other_keys;
+        std::unique_ptr<HttpsServer> server;
+    };
+    static Shared* shared_;
+
+    TempDir work_;
+    RecordingApp app_{false};
+    fs::path install_dir_, target_;
+    updater::UpdaterConfig config_;
+    int counter_ = 0;
+};
+
+UpdaterTest::Shared* UpdaterTest::shared_ = nullptr;
+
+TEST_F(UpdaterTest, ManifestWithoutNewerVersionOffersNothing) {
+    for (std::string version : {"0.3.0", "0.2.9", "0.3.0-rc.1", "v0.3.0"}) {
+        publish_manifest(manifest(version, "none", "unused"));
+        auto result = check();
+        ASSERT_TRUE(result) << version << ": " << result.error();
+        EXPECT_TRUE(result->is_null()) << version;
+    }
+}
+
+TEST_F(UpdaterTest, NewerVersionIsOfferedWithItsRecord) {
+    publish(kProgram + "# 0.4.0\n", keys());
+    auto result = check();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE((*result)["rid"].is_number_unsigned());
+    EXPECT_EQ((*result)["currentVersion"], "0.3.0");
+    EXPECT_EQ((*result)["version"], "0.4.0");
+    EXPECT_EQ((*result)["date"], "2026-12-01T10:00:00Z");
+    EXPECT_EQ((*result)["body"], "Faster pets.");
+}
+
+// Each failing check, with the words the update window's classifier keys on.
+TEST_F(UpdaterTest, BrokenManifestsFailWithTextsNamingTheCause) {
+    struct Case {
+        std::string name;
+        Json manifest;
+        std::vector<std::string> words;
+    };
+    Json other_platform = {
+        {"version", "0.4.0"},
+        {"platforms", {{"windows-x86_64", {{"url", "https://x/y"}, {"signature", "abc"}}}}}};
+    Json no_signature = {{"version", "0.4.0"},
+                         {"platforms", {{"linux-x86_64", {{"url", "https://x/y"}}}}}};
+    Json bad_version = {{"version", "four"}, {"platforms", Json::object()}};
+    const Case cases[] = {
+        {"missing platform", other_platform, {"platform", "architecture", "linux-x86_64"}},
+        {"missing signature", no_signature, {"signature is missing"}},
+        {"unparsable version", bad_version, {"Invalid version", "could not parse"}},
+    };
+    for (const auto& c : cases) {
+        publish_manifest(c.manifest);
+        auto result = check();
+        ASSERT_FALSE(result) << c.name;
+        for (const auto& word : c.words)
+            EXPECT_NE(result.error().find(word), std::string::npos)
+                << c.name << ": " << result.error();
+    }
+    server().put(config_.endpoint.substr(config_.endpoint.rfind('/') + 1), "{not json");
+    auto garbled = check();
+    ASSERT_FALSE(garbled);
+    EXPECT_NE(garbled.error().find("JSON"), std::string::npos) << garbled.error();
+}
+
+TEST_F(UpdaterTest, SignedUpdateReplacesTheProgramAtomicallyWithProgress) {
+    const std::string update = kProgram + "# 0.4.0\n" + std::string(100000, 'x');
+    publish(update, keys());
+    auto found = check();
+    ASSERT_TRUE(found && !found->is_null());
+    app_.take_events();
+    const auto mode_before = fs::status(target_).permissions();
+
+    auto installed = install((*found)["rid"]);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_TRUE(installed->is_null());
+    EXPECT_EQ(read_file(target_), update);
+    EXPECT_EQ(fs::status(target_).permissions(), mode_before) << "mode bits were not kept";
+    EXPECT_EQ(std::distance(fs::directory_iterator(install_dir_), fs::directory_iterator()), 1);
+
+    auto progress = progress_events();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(
+        progress.front(),
+        (Json{{"rid", (*found)["rid"]}, {"event", "Started"}, {"contentLength", update.size()}}));
+    EXPECT_EQ(progress.back(), (Json{{"rid", (*found)["rid"]}, {"event", "Finished"}}));
+    std::uint64_t total = 0;
+    for (std::size_t i = 1; i + 1 < progress.size(); ++i) {
+        EXPECT_EQ(progress[i]["event"], "Progress");
+        total += progress[i]["chunkLength"].get<std::uint64_t>();
+    }
+    EXPECT_EQ(total, update.size());
+}
+
+TEST_F(UpdaterTest, UnknownLengthStartsWithoutOneAndStillInstalls) {
+    const std::string update = kProgram + "# unknown length\n";
+    fs::path file = work_.path() / "artefact";
+    write_file(file, update);
+    std::string name = unique("stream");
+    server().put(name, update, false);
+    publish_manifest(manifest("0.4.0", name, sign(keys(), file)));
+    auto found = check();
+    ASSERT_TRUE(found && !found->is_null());
+    app_.take_events();
+
+    auto installed = install((*found)["rid"]);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read_file(target_), update);
+    auto progress = progress_events();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), (Json{{"rid", (*found)["rid"]}, {"event", "Started"}}));
+}
+
+// Every way the package can fail its signature: nothing reaches the program's folder.
+TEST_F(UpdaterTest, PackagesFailingTheirSignatureInstallNothing) {
+    struct Case {
+        std::string name;
+        std::function<Json()> manifest;
+    };
+    const std::string update = kProgram + "# evil\n";
+    // Serves `served` under a fresh name; returns it with the signature file of `update`.
+    auto signed_by = [&](const KeyPair& k, const std::string& served) {
+        fs::path file = work_.path() / unique("artefact");
+        write_file(file, update);
+        std::string signature = signature_file(k, file);
+        std::string name = unique("tandlet");
+        server().put(name, served);
+        return std::pair{name, signature};
+    };
+    const Case cases[] = {
+        {"tampered artefact",
+         [&]() {
+             auto [name, sig] = signed_by(keys(), update + "rm -rf ~\n");
+             return manifest("0.4.0", name, base64(sig));
+         }},
+        {"signed with another key",
+         [&]() {
+             auto [name, sig] = signed_by(other_keys(), update);
+             return manifest("0.4.0", name, base64(sig));
+         }},
+        {"altered trusted comment",
+         [&]() {
+             auto [name, sig] = signed_by(keys(), update);
+             const std::string comment = "tandlet test release";
+             sig.replace(sig.find(comment), comment.size(), "tandlet test release 9.9.9");
+             return manifest("0.4.0", name, base64(sig));
+         }},
+        {"garbage signature",
+         [&]() {
+             auto [name, sig] = signed_by(keys(), update);
+             (void)sig;
+             return manifest("0.4.0", name, base64("untrusted comment: x\nnonsense\n"));
+         }},
+    };
+    for (const auto& c : cases) {
+        publish_manifest(c.manifest());
+        auto found = check();
+        ASSERT_TRUE(found && !found->is_null()) << c.name;
+        auto installed = install((*found)["rid"]);
+        ASSERT_FALSE(installed) << c.name;
+        EXPECT_EQ(installed.error().rfind("Signature verification failed", 0), 0u)
+            << c.name << ": " << installed.error();
+        expect_nothing_installed();
+    }
+}
+
+TEST_F(UpdaterTest, TransferFailuresInstallNothing) {
+    // Over the size bound.
+    auto small = config();
+    small.max_download_bytes = 16;
+    use_config(small);
+    publish(kProgram + std::string(1000, 'y'), keys());
+    auto found = check();
+    ASSERT_TRUE(found && !found->is_null());
+    auto too_big = install((*found)["rid"]);
+    ASSERT_FALSE(too_big);
+    EXPECT_NE(too_big.error().find("Update download"), std::string::npos) << too_big.error();
+    expect_nothing_installed();
+
+    // A rid no check handed out, or one closed since.
+    EXPECT_EQ(install(12345).error(), "No checked update is available");
+    ASSERT_TRUE(invoke("updater:close", Json{{"rid", (*found)["rid"]}}));
+    EXPECT_EQ(install((*found)["rid"]).error(), "No checked update is available");
+    expect_nothing_installed();
+}
+
+TEST_F(UpdaterTest, SilentServerTimesOut) {
+    SilentPort silent;
+    auto c = config();
+    c.endpoint = silent.url();
+    use_config(c);
+    auto result = invoke("updater:check", Json{{"timeoutMs", 300}});
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("timed out"), std::string::npos) << result.error();
+}
+
+TEST_F(UpdaterTest, OnlyVerifiedHttpsIsFetched) {
+    publish_manifest(manifest("0.4.0", "none", "unused"));
+    auto plain = config();
+    plain.endpoint = "http://127.0.0.1:" + std::to_string(server().port()) + "/latest.json";
+    use_config(plain);
+    auto refused = check();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("only HTTPS"), std::string::npos) << refused.error();
+
+    // The test certificate is trusted only through the configuration.
+    auto untrusted = config();
+    untrusted.ca_file.clear();
+    use_config(untrusted);
+    auto rejected = check();
+    ASSERT_FALSE(rejected);
+    EXPECT_NE(rejected.error().find("request failed"), std::string::npos) << rejected.error();
+}
+
+TEST(UpdaterConfigTest, ProgramConfigurationIsAnHttpsEndpointAndAMinisignKey) {
+    auto c = updater::embedded_config();
+    EXPECT_EQ(c.endpoint.rfind("https://", 0), 0u);
+    EXPECT_TRUE(c.endpoint.ends_with("stable/latest.json"));
+    EXPECT_EQ(c.public_key.size(), 152u);
+    EXPECT_TRUE(updater::parse_public_key(c.public_key));
+    EXPECT_EQ(c.current_version, "0.3.0");
+    EXPECT_TRUE(c.ca_file.empty());
+    EXPECT_TRUE(c.target.empty());
+}
+
+}  // namespace
+}  // namespace tandlet
