@@ -22,9 +22,8 @@ std::optional<AccentColor> portal_accent_colour() {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.Settings", "Read",
-        g_variant_new("(ss)", "org.freedesktop.appearance", "accent-color"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, nullptr,
-        nullptr);
+        g_variant_new("(ss)", "org.freedesktop.appearance", "accent-color"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, nullptr, nullptr);
     g_object_unref(bus);
     if (!reply) return std::nullopt;
     GVariant* value = nullptr;
@@ -41,7 +40,8 @@ std::optional<AccentColor> portal_accent_colour() {
         double r = 0, g = 0, b = 0;
         g_variant_get(value, "(ddd)", &r, &g, &b);
         // Out-of-range components are the portal's way of saying "no accent colour set".
-        if (in_unit_range(r) && in_unit_range(g) && in_unit_range(b)) colour = AccentColor{r, g, b, 1.0};
+        if (in_unit_range(r) && in_unit_range(g) && in_unit_range(b))
+            colour = AccentColor{r, g, b, 1.0};
     }
     if (value) g_variant_unref(value);
     return colour;

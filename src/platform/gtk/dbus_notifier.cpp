@@ -52,8 +52,9 @@ Status DbusNotifier::post(const Notification& notification) {
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     if (!notification.sound.empty())
-        g_variant_builder_add(&hints, "{sv}", "sound-name",
-                              g_variant_new_string(freedesktop_sound_name(notification.sound).c_str()));
+        g_variant_builder_add(
+            &hints, "{sv}", "sound-name",
+            g_variant_new_string(freedesktop_sound_name(notification.sound).c_str()));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(identity::kAppId));
     GVariant* parameters =
         g_variant_new("(susssasa{sv}i)", identity::kName, 0u, identity::kAppId,

@@ -78,8 +78,8 @@ Status DesktopPetPanel::create(const RgbaImage& image) {
     }
     gtk_window_set_default_size(gw, int(width_), int(height_));
     gtk_widget_set_size_request(window, int(width_), int(height_));
-    gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_BUTTON1_MOTION_MASK);
+    gtk_widget_add_events(
+        window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
     g_signal_connect(window, "draw", G_CALLBACK(on_draw), this);
     g_signal_connect(window, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(window, "button-release-event", G_CALLBACK(on_button), this);
@@ -98,15 +98,29 @@ void DesktopPetPanel::set_image(const RgbaImage& image) {
 }
 
 void DesktopPetPanel::set_top_left(double x, double y) {
+    // Every frame repeats the position: only a change becomes a request to the X server.
+    if (x == left_ && y == top_ && window_ && gtk_widget_get_visible(window_)) return;
     left_ = x;
     top_ = y;
+    move_window();
+}
+
+void DesktopPetPanel::move_window() {
     if (!window_) return;
     const PointFrame points = primary_point_frame();
-    gtk_window_move(GTK_WINDOW(window_), int(std::lround(points.to_root_x(x))),
-                    int(std::lround(points.to_root_y(y))));
+    gtk_window_move(GTK_WINDOW(window_), int(std::lround(points.to_root_x(left_))),
+                    int(std::lround(points.to_root_y(top_))));
 }
 
 Rect DesktopPetPanel::frame() const {
+    // Where the panel really is: the X server or window manager may have kept it on screen
+    // rather than where it was asked to go, and a drag must start from there.
+    if (window_ && gtk_widget_get_mapped(window_)) {
+        int x = 0, y = 0;
+        gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+        const PointFrame points = primary_point_frame();
+        return {points.to_points_x(x), points.to_points_y(y) - height_, width_, height_};
+    }
     return {left_, top_ - height_, width_, height_};
 }
 
@@ -115,7 +129,7 @@ void DesktopPetPanel::order_front() {
     if (!gtk_widget_get_visible(window_)) {
         gtk_widget_show(window_);
         // Shown windows may be placed by the window manager: put it back where it belongs.
-        set_top_left(left_, top_);
+        move_window();
     }
     if (GdkWindow* gdk = gtk_widget_get_window(window_)) gdk_window_raise(gdk);
 }

@@ -47,8 +47,8 @@ class DesktopPetPanel : public DesktopPetSurface {
     static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
-    void deliver(PetMouseType type, double window_x, double window_y, double root_x,
-                 double root_y);
+    void move_window();
+    void deliver(PetMouseType type, double window_x, double window_y, double root_x, double root_y);
 
     GtkWidget* window_ = nullptr;
     cairo_surface_t* picture_ = nullptr;

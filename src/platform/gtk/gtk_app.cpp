@@ -119,6 +119,7 @@ GtkApp::GtkApp(GtkAppOptions options) : options_(options) {
     register_embedded_resources();
     context_ = new_page_context();
     accent_.read_theme_colour();
+    tray_.start();
 }
 
 GtkApp::~GtkApp() {
@@ -388,25 +389,25 @@ bool GtkApp::has_tray(const std::string& id) const {
 
 Status GtkApp::set_tray_image(const std::string& id, const RgbaImage& image) {
     TANDLET_REQUIRE_TRAY(id);
-    tray_.image = image;
+    tray_.set_image(image);
     return {};
 }
 
 Status GtkApp::set_tray_title(const std::string& id, const std::optional<std::string>& title) {
     TANDLET_REQUIRE_TRAY(id);
-    tray_.title = title;
+    tray_.set_title(title);
     return {};
 }
 
 Status GtkApp::set_tray_tooltip(const std::string& id, const std::string& tooltip) {
     TANDLET_REQUIRE_TRAY(id);
-    tray_.tooltip = tooltip;
+    tray_.set_tooltip(tooltip);
     return {};
 }
 
 Status GtkApp::set_tray_menu(const std::string& id, const Menu& menu) {
     TANDLET_REQUIRE_TRAY(id);
-    tray_.menu = menu;
+    tray_.set_menu(menu);
     return {};
 }
 
@@ -414,11 +415,11 @@ Status GtkApp::set_tray_menu(const std::string& id, const Menu& menu) {
 
 void GtkApp::set_tray_handler(const std::string& id,
                               std::function<void(const TrayEvent&)> handler) {
-    if (has_tray(id)) tray_.handler = std::move(handler);
+    if (has_tray(id)) tray_.set_handler(std::move(handler));
 }
 
 void GtkApp::set_menu_handler(std::function<void(const std::string&)> handler) {
-    tray_.menu_handler = std::move(handler);
+    tray_.set_menu_handler(std::move(handler));
 }
 
 Result<std::filesystem::path> GtkApp::config_dir() const {

@@ -12,7 +12,7 @@
 #include "platform/gtk/accent_colour.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
-#include "platform/gtk/stand_ins.h"
+#include "platform/gtk/sni_tray.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/platform.h"
 
@@ -83,6 +83,8 @@ class GtkApp : public App {
     // The web view of a window, or null (main thread; for the desktop tests and benchmarks).
     WebKitWebView* web_view(const std::string& label) const;
     GtkWindow* gtk_window(const std::string& label) const;
+    SniTray& tray() { return tray_; }
+    DesktopPetPanel& desktop_pet_panel() { return pet_; }
 
   protected:
     Status deliver(const std::string& name, const Json& payload,
@@ -97,7 +99,7 @@ class GtkApp : public App {
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;  // the view every later one is related to
     std::map<std::string, std::unique_ptr<PageWindow>> windows_;
-    TrayStandIn tray_;
+    SniTray tray_;
     DesktopPetPanel pet_;
     DbusNotifier notifier_;
     AccentSource accent_;

@@ -2,6 +2,8 @@
 
 #include <jsc/jsc.h>
 
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "app/dispatcher.h"
@@ -61,6 +63,38 @@ Result<PageRequest> read_request(JSCValue* message) {
     return request;
 }
 
+void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const Result<Json>& result) {
+    if (!result) {
+        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        return;
+    }
+    std::string text = json_text(*result);
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+// Update checks and downloads wait on the network: they run on a thread of their own so the
+// windows stay responsive and progress events reach the page while the download runs. The
+// reply goes back from the main thread once the work is done.
+bool waits_on_network(const std::string& cmd) {
+    return cmd == "updater:check" || cmd == "updater:download_and_install";
+}
+
+void handle_off_main_thread(App& app, const std::string& label, PageRequest request,
+                            WebKitScriptMessageReply* reply, JSCContext* context) {
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    std::thread([&app, label, request = std::move(request), reply, context] {
+        Result<Json> result = app::handle_page_request(app, label, request.cmd, request.args);
+        app.run_on_main([reply, context, result = std::move(result)] {
+            send_reply(reply, context, result);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }).detach();
+}
+
 gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto* link = static_cast<BridgeLink*>(data);
@@ -77,16 +111,13 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             webkit_script_message_reply_return_error_message(reply, request.error().c_str());
             return TRUE;
         }
-        auto result =
-            app::handle_page_request(*link->app, link->label, request->cmd, request->args);
-        if (!result) {
-            webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        JSCContext* context = jsc_value_get_context(message);
+        if (waits_on_network(request->cmd)) {
+            handle_off_main_thread(*link->app, link->label, std::move(*request), reply, context);
             return TRUE;
         }
-        std::string text = json_text(*result);
-        JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
+        send_reply(reply, context,
+                   app::handle_page_request(*link->app, link->label, request->cmd, request->args));
     } catch (const std::exception& e) {
         // Nothing may escape into the main loop; the page learns what went wrong.
         webkit_script_message_reply_return_error_message(reply, e.what());

@@ -53,11 +53,17 @@ class SniTray {
     static GVariant* on_get_property(GDBusConnection*, const char*, const char*, const char*,
                                      const char* property, GError**, gpointer data);
     static void on_name_acquired(GDBusConnection*, const char*, gpointer data);
+    static void on_name_lost(GDBusConnection*, const char*, gpointer data);
     static void on_watcher_appeared(GDBusConnection*, const char*, const char*, gpointer data);
     static void on_watcher_vanished(GDBusConnection*, const char*, gpointer data);
     static void on_registered(GObject* source, GAsyncResult* result, gpointer data);
 
+    static void on_status_icon_activate(GtkStatusIcon* icon, gpointer data);
+    static void on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer data);
+
     void emit(const char* signal, GVariant* parameters);
+    // Builds popup_menu_ afresh from the current menu.
+    void popup_gtk_menu();
     void click_at(int32_t x, int32_t y);
     void show_status_icon(bool shown);
     void update_status_icon();

@@ -59,11 +59,9 @@ void DbusTrayMenu::set_menu(const Menu& menu, const MenuHandler* handler) {
     for (const MenuItem& entry : menu) {
         DbusmenuMenuitem* item = dbusmenu_menuitem_new();
         if (entry.separator || entry.id.empty()) {
-            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE,
-                                           DBUSMENU_CLIENT_TYPES_SEPARATOR);
+            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
         } else {
-            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL,
-                                           entry.label.c_str());
+            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
             tag(G_OBJECT(item), entry, handler);
             g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                              G_CALLBACK(on_dbus_item_activated), nullptr);

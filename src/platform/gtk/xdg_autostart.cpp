@@ -22,26 +22,63 @@ Result<std::string> own_executable() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return fail(ec.message());
-    return exe.string();
-}
-
-// Exec= values quote arguments that hold spaces or reserved characters.
-std::string quoted_exec(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
+    // After an update replaced the file the link reads "<path> (deleted)": the path is what
+    // the next login should start.
+    std::string path = exe.string();
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
+        path.resize(path.size() - kDeleted.size());
+    return path;
 }
 
 }  // namespace
 
+std::string desktop_exec_argument(const std::string& argument) {
+    // Quoting rule first: inside double quotes, ", `, $ and \ take a backslash; "%" is
+    // doubled so it is not read as a field code.
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    // Then the string rule of every value: each backslash is written as two.
+    std::string out;
+    for (char c : quoted) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            if (c == '\\') out += '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
 Result<bool> XdgAutostart::is_enabled() {
+    const auto path = entry_path();
     std::error_code ec;
-    bool exists = std::filesystem::exists(entry_path(), ec);
-    if (ec) return fail(fmt::format("Failed to read {}: {}", entry_path().string(), ec.message()));
-    return exists;
+    bool exists = std::filesystem::exists(path, ec);
+    if (ec) return fail(fmt::format("Failed to read {}: {}", path.string(), ec.message()));
+    if (!exists) return false;
+    // An entry hidden by the user (Hidden=true) is one the session does not start.
+    GKeyFile* entry = g_key_file_new();
+    GError* error = nullptr;
+    bool hidden = false;
+    if (g_key_file_load_from_file(entry, path.c_str(), G_KEY_FILE_NONE, &error)) {
+        hidden = g_key_file_get_boolean(entry, G_KEY_FILE_DESKTOP_GROUP,
+                                        G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
+    } else {
+        g_error_free(error);  // unreadable as an entry: the session would skip it too
+        hidden = true;
+    }
+    g_key_file_free(entry);
+    return !hidden;
 }
 
 Status XdgAutostart::enable() {
@@ -54,7 +91,7 @@ Status XdgAutostart::enable() {
     std::string entry = fmt::format(
         "[Desktop Entry]\nType=Application\nName={}\nComment={}\nExec={}\nIcon={}\n"
         "Terminal=false\nX-GNOME-Autostart-enabled=true\n",
-        identity::kName, identity::kDescription, quoted_exec(*exe), identity::kAppId);
+        identity::kName, identity::kDescription, desktop_exec_argument(*exe), identity::kAppId);
     GError* error = nullptr;
     if (!g_file_set_contents(path.c_str(), entry.data(), gssize(entry.size()), &error)) {
         std::string text = error->message;

@@ -1,0 +1,368 @@
+#include "platform/gtk/sni_tray.h"
+
+#include <unistd.h>
+
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "app/identity.h"
+#include "common/diagnostics.h"
+
+// GtkStatusIcon is deprecated, and still the one way to an XEmbed tray.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace tandlet::platform::gtk {
+
+namespace {
+
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
+    <property name="XAyatanaOrderingIndex" type="u" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+GVariant* pixmap_variant(const RgbaImage& image, const std::vector<uint8_t>& argb) {
+    GVariantBuilder icons;
+    g_variant_builder_init(&icons, G_VARIANT_TYPE("a(iiay)"));
+    if (!argb.empty()) {
+        GVariant* bytes =
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+        g_variant_builder_add(&icons, "(ii@ay)", gint32(image.width), gint32(image.height), bytes);
+    }
+    return g_variant_builder_end(&icons);
+}
+
+GVariant* empty_pixmaps() {
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
+
+// The pointer's position in physical pixels, for panels that send no click position.
+std::pair<int32_t, int32_t> pointer_position() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return {0, 0};
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+    return {x * scale, y * scale};
+}
+
+}  // namespace
+
+std::vector<uint8_t> sni_argb_pixmap(const RgbaImage& image) {
+    const size_t pixels = size_t(image.width) * image.height;
+    if (pixels == 0 || image.rgba.size() != pixels * 4) return {};
+    std::vector<uint8_t> out(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* p = &image.rgba[i * 4];
+        out[i * 4 + 0] = p[3];
+        out[i * 4 + 1] = p[0];
+        out[i * 4 + 2] = p[1];
+        out[i * 4 + 3] = p[2];
+    }
+    return out;
+}
+
+SniTray::~SniTray() {
+    *alive_ = false;
+    if (watch_id_) g_bus_unwatch_name(watch_id_);
+    if (name_id_) g_bus_unown_name(name_id_);
+    if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
+    if (node_) g_dbus_node_info_unref(node_);
+    if (bus_) g_object_unref(bus_);
+    if (status_icon_) g_object_unref(status_icon_);
+    if (popup_menu_) gtk_widget_destroy(popup_menu_);
+}
+
+void SniTray::start() {
+    if (bus_ || status_icon_) return;
+    GError* error = nullptr;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus_) {
+        report_failure("tray icon: no session bus", error->message);
+        g_error_free(error);
+        show_status_icon(true);
+        return;
+    }
+    node_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+    static const GDBusInterfaceVTable vtable = {on_method, on_get_property, nullptr, {}};
+    object_id_ = g_dbus_connection_register_object(bus_, kItemPath, node_->interfaces[0], &vtable,
+                                                   this, nullptr, &error);
+    if (!object_id_) {
+        report_failure("tray icon: could not export the item", error->message);
+        g_error_free(error);
+        show_status_icon(true);
+        return;
+    }
+    dbus_menu_ = std::make_unique<DbusTrayMenu>(kMenuPath);
+    dbus_menu_->set_menu(menu_, &menu_handler_);
+    bus_name_ = fmt::format("org.kde.StatusNotifierItem-{}-1", ::getpid());
+    name_id_ = g_bus_own_name_on_connection(bus_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                            on_name_acquired, on_name_lost, this, nullptr);
+}
+
+void SniTray::on_name_lost(GDBusConnection*, const char*, gpointer data) {
+    // Another item holds our name (or the bus went away): the status icon stands in.
+    auto* self = static_cast<SniTray*>(data);
+    self->registered_ = false;
+    self->show_status_icon(true);
+}
+
+void SniTray::on_name_acquired(GDBusConnection* bus, const char*, gpointer data) {
+    auto* self = static_cast<SniTray*>(data);
+    if (self->watch_id_) return;
+    // Called at once when no watcher is there (the status icon then stands in), and again
+    // whenever a panel's watcher comes or goes.
+    self->watch_id_ =
+        g_bus_watch_name_on_connection(bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       on_watcher_appeared, on_watcher_vanished, self, nullptr);
+}
+
+namespace {
+// A registration reply may arrive after the tray is gone.
+struct PendingRegistration {
+    std::shared_ptr<bool> alive;
+    SniTray* tray;
+};
+}  // namespace
+
+void SniTray::on_watcher_appeared(GDBusConnection* bus, const char*, const char* owner,
+                                  gpointer data) {
+    auto* self = static_cast<SniTray*>(data);
+    auto* pending = new PendingRegistration{self->alive_, self};
+    g_dbus_connection_call(bus, owner, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", self->bus_name_.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_registered, pending);
+}
+
+void SniTray::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingRegistration> pending(static_cast<PendingRegistration*>(data));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (!*pending->alive) {
+        if (reply) g_variant_unref(reply);
+        if (error) g_error_free(error);
+        return;
+    }
+    SniTray* self = pending->tray;
+    if (!reply) {
+        report_failure("tray icon: the panel refused the item", error->message);
+        g_error_free(error);
+        self->show_status_icon(true);
+        return;
+    }
+    g_variant_unref(reply);
+    self->registered_ = true;
+    self->show_status_icon(false);
+}
+
+void SniTray::on_watcher_vanished(GDBusConnection*, const char*, gpointer data) {
+    auto* self = static_cast<SniTray*>(data);
+    self->registered_ = false;
+    self->show_status_icon(true);
+}
+
+void SniTray::on_method(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* self = static_cast<SniTray*>(data);
+    const std::string name = method;
+    if (name == "Activate" || name == "ContextMenu" || name == "SecondaryActivate") {
+        gint32 x = 0, y = 0;
+        g_variant_get(parameters, "(ii)", &x, &y);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (name == "Activate") {
+            self->click_at(x, y);
+        } else if (name == "ContextMenu") {
+            // Panels that do not read the exported menu ask the item to show it. There is no
+            // GDK event to anchor to, so the menu opens at the pointer the older way.
+            self->popup_gtk_menu();
+            gtk_menu_popup(GTK_MENU(self->popup_menu_), nullptr, nullptr, nullptr, nullptr, 0,
+                           gtk_get_current_event_time());
+        }
+        return;
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);  // Scroll: nothing to do
+}
+
+GVariant* SniTray::on_get_property(GDBusConnection*, const char*, const char*, const char*,
+                                   const char* property, GError** error, gpointer data) {
+    auto* self = static_cast<SniTray*>(data);
+    const std::string name = property;
+    if (name == "Category") return g_variant_new_string("ApplicationStatus");
+    if (name == "Id") return g_variant_new_string(identity::kTrayId);
+    if (name == "Title") return g_variant_new_string(self->shown_title().c_str());
+    if (name == "Status") return g_variant_new_string("Active");
+    if (name == "WindowId") return g_variant_new_int32(0);
+    if (name == "IconPixmap") return pixmap_variant(self->image_, self->pixmap_);
+    if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
+    if (name == "IconName" || name == "IconThemePath" || name == "OverlayIconName" ||
+        name == "AttentionIconName" || name == "AttentionMovieName" || name == "XAyatanaLabelGuide")
+        return g_variant_new_string("");
+    if (name == "ToolTip")
+        return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), self->tooltip_.c_str(), "");
+    if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (name == "Menu") return g_variant_new_object_path(kMenuPath);
+    if (name == "XAyatanaLabel") return g_variant_new_string(self->title_.value_or("").c_str());
+    if (name == "XAyatanaOrderingIndex") return g_variant_new_uint32(0);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
+    return nullptr;
+}
+
+std::string SniTray::shown_title() const {
+    return title_.value_or(identity::kName);
+}
+
+void SniTray::emit(const char* signal, GVariant* parameters) {
+    if (!bus_ || !object_id_) {
+        if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+        return;
+    }
+    g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, kItemInterface, signal, parameters,
+                                  nullptr);
+}
+
+void SniTray::click_at(int32_t x, int32_t y) {
+    if (x == 0 && y == 0) std::tie(x, y) = pointer_position();
+    TrayEvent event;
+    event.button = MouseButton::Left;
+    event.state = ButtonState::Up;
+    event.kind = TrayEventKind::Click;
+    event.position = {double(x), double(y)};
+    event.rect = {double(x), double(y), 0, 0};
+    if (!handler_) return;
+    auto handler = handler_;
+    call_guarded("tray click handler failed", [&] { handler(event); });
+}
+
+void SniTray::set_image(const RgbaImage& image) {
+    std::vector<uint8_t> pixmap = sni_argb_pixmap(image);
+    // Frames come twice a second; most are unchanged, and panels redraw on every NewIcon.
+    if (pixmap == pixmap_ && image.width == image_.width && image.height == image_.height) return;
+    image_ = image;
+    pixmap_ = std::move(pixmap);
+    emit("NewIcon", nullptr);
+    update_status_icon();
+}
+
+void SniTray::set_title(const std::optional<std::string>& title) {
+    if (title == title_) return;
+    title_ = title;
+    emit("NewTitle", nullptr);
+    emit("XAyatanaNewLabel", g_variant_new("(ss)", title_.value_or("").c_str(), ""));
+}
+
+void SniTray::set_tooltip(const std::string& tooltip) {
+    if (tooltip == tooltip_) return;
+    tooltip_ = tooltip;
+    emit("NewToolTip", nullptr);
+    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_, tooltip_.c_str());
+}
+
+void SniTray::set_menu(const Menu& menu) {
+    menu_ = menu;
+    if (dbus_menu_) dbus_menu_->set_menu(menu_, &menu_handler_);
+}
+
+bool SniTray::status_icon_shown() const {
+    return status_icon_ && gtk_status_icon_get_visible(status_icon_);
+}
+
+void SniTray::on_status_icon_activate(GtkStatusIcon* icon, gpointer data) {
+    auto* self = static_cast<SniTray*>(data);
+    auto [x, y] = pointer_position();
+    TrayEvent event;
+    event.position = {double(x), double(y)};
+    event.rect = {double(x), double(y), 0, 0};
+    GdkScreen* screen = nullptr;
+    GdkRectangle area{};
+    if (gtk_status_icon_get_geometry(icon, &screen, &area, nullptr) && screen) {
+        const int scale = gdk_window_get_scale_factor(gdk_screen_get_root_window(screen));
+        event.rect = {double(area.x * scale), double(area.y * scale), double(area.width * scale),
+                      double(area.height * scale)};
+    }
+    if (!self->handler_) return;
+    auto handler = self->handler_;
+    call_guarded("tray click handler failed", [&] { handler(event); });
+}
+
+void SniTray::on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer data) {
+    auto* self = static_cast<SniTray*>(data);
+    self->popup_gtk_menu();
+    gtk_menu_popup(GTK_MENU(self->popup_menu_), nullptr, nullptr, gtk_status_icon_position_menu,
+                   icon, button, time);
+}
+
+void SniTray::popup_gtk_menu() {
+    if (popup_menu_) gtk_widget_destroy(popup_menu_);
+    popup_menu_ = new_gtk_tray_menu(menu_, &menu_handler_);
+    g_object_ref_sink(popup_menu_);
+}
+
+void SniTray::show_status_icon(bool shown) {
+    if (!shown) {
+        if (status_icon_) gtk_status_icon_set_visible(status_icon_, FALSE);
+        return;
+    }
+    if (!status_icon_) {
+        status_icon_ = gtk_status_icon_new();
+        gtk_status_icon_set_title(status_icon_, identity::kName);
+        gtk_status_icon_set_tooltip_text(status_icon_, tooltip_.c_str());
+        g_signal_connect(status_icon_, "activate", G_CALLBACK(on_status_icon_activate), this);
+        g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(on_status_icon_menu), this);
+        update_status_icon();
+    }
+    gtk_status_icon_set_visible(status_icon_, TRUE);
+}
+
+void SniTray::update_status_icon() {
+    if (!status_icon_ || image_.width == 0 || image_.height == 0 ||
+        image_.rgba.size() != size_t(image_.width) * image_.height * 4)
+        return;
+    GBytes* bytes = g_bytes_new(image_.rgba.data(), image_.rgba.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image_.width),
+                                  int(image_.height), int(image_.width * 4));
+    g_bytes_unref(bytes);
+    gtk_status_icon_set_from_pixbuf(status_icon_, pixbuf);
+    g_object_unref(pixbuf);
+}
+
+}  // namespace tandlet::platform::gtk
+
+G_GNUC_END_IGNORE_DEPRECATIONS

@@ -1,0 +1,73 @@
+#pragma once
+// A stand-in D-Bus service for the desktop tests: its own connection to the private session
+// bus, owning a well-known name and answering one interface through a handler. Its calls are
+// served by the main loop, so the code under test must reach it while the test spins the loop.
+#include <gio/gio.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace tandlet::desktop_test {
+
+// Runs the default main context until `done` holds or the time runs out.
+bool spin_for(const std::function<bool()>& done,
+              std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+class BusPeer {
+  public:
+    // Answers a call: return the reply (floating is fine; nullptr for an empty reply).
+    using Handler = std::function<GVariant*(const std::string& method, GVariant* parameters,
+                                            const std::string& sender)>;
+
+    BusPeer();
+    ~BusPeer();
+    BusPeer(const BusPeer&) = delete;
+    BusPeer& operator=(const BusPeer&) = delete;
+
+    GDBusConnection* connection() const { return connection_; }
+    // Exports `introspection_xml`'s first interface at `path`.
+    void serve(const char* path, const char* introspection_xml, Handler handler);
+    // Takes the name and waits until the bus confirms it.
+    bool own(const char* name);
+    void release(const char* name);
+
+    // A synchronous call to another peer, for when that peer is served by another thread;
+    // otherwise `call` spins the loop until the reply is there.
+    GVariant* call(const std::string& destination, const char* path, const char* interface,
+                   const char* method, GVariant* parameters, const char* reply_type);
+
+  private:
+    GDBusConnection* connection_ = nullptr;
+    GDBusNodeInfo* node_ = nullptr;
+    unsigned object_id_ = 0;
+    Handler handler_;
+};
+
+// Introspection of the stand-in services the tests run.
+inline constexpr const char* kNotificationsXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+      <arg type="u" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+
+inline constexpr const char* kWatcherXml = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  </interface>
+</node>)";
+
+// The dbusmenu id of the top-level item labelled `label` in `item`'s exported menu (read
+// with GetLayout); -1 when absent.
+int32_t dbusmenu_item_id(BusPeer& peer, const std::string& item, const std::string& label);
+
+}  // namespace tandlet::desktop_test

@@ -1,0 +1,371 @@
+// The Linux system parts against real peers: stand-in notification server, desktop portal
+// and StatusNotifierWatcher on the private session bus, and the desktop pet on the virtual X
+// server (see run-desktop-test).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <vector>
+
+#include "bus_peer.h"
+#include "platform/gtk/accent_colour.h"
+#include "platform/gtk/dbus_notifier.h"
+#include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/sni_tray.h"
+#include "platform/gtk/xdg_autostart.h"
+
+namespace tandlet::desktop_test {
+namespace {
+
+using platform::gtk::SniTray;
+
+// Runs `work` on another thread (as the timer worker and the appearance watcher do) while
+// the main loop serves the stand-in peers.
+template <class F>
+auto off_main(F work) {
+    auto future = std::async(std::launch::async, std::move(work));
+    spin_for([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return future.get();
+}
+
+platform::RgbaImage solid_image(uint32_t size, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    platform::RgbaImage image{size, size, {}};
+    for (uint32_t i = 0; i < size * size; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, a});
+    return image;
+}
+
+TEST(Notifications, WithoutAServerAuthorisationFailsWithTheBusError) {
+    platform::gtk::DbusNotifier notifier;
+    auto granted = off_main([&] { return notifier.request_authorization(); });
+    ASSERT_FALSE(granted.ok());
+    EXPECT_NE(granted.error().find("org.freedesktop.Notifications"), std::string::npos)
+        << granted.error();
+}
+
+TEST(Notifications, PostReachesTheServerWithAppNameTextsAndSound) {
+    struct Posted {
+        std::string app, summary, body, sound;
+    };
+    std::vector<Posted> posted;
+    BusPeer server;
+    server.serve("/org/freedesktop/Notifications", kNotificationsXml,
+                 [&](const std::string& method, GVariant* parameters, const std::string&) {
+                     if (method == "GetServerInformation")
+                         return g_variant_new("(ssss)", "stand-in", "tests", "1", "1.2");
+                     const char *app, *icon, *summary, *body;
+                     guint32 replaces;
+                     gint32 timeout;
+                     GVariant *actions, *hints;
+                     g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon,
+                                   &summary, &body, &actions, &hints, &timeout);
+                     const char* sound = "";
+                     g_variant_lookup(hints, "sound-name", "&s", &sound);
+                     posted.push_back({app, summary, body, sound});
+                     g_variant_unref(actions);
+                     g_variant_unref(hints);
+                     return g_variant_new("(u)", guint32(posted.size()));
+                 });
+    ASSERT_TRUE(server.own("org.freedesktop.Notifications"));
+
+    platform::gtk::DbusNotifier notifier;
+    auto granted = off_main([&] { return notifier.request_authorization(); });
+    ASSERT_TRUE(granted.ok()) << granted.error();
+    EXPECT_TRUE(*granted);
+    auto status = off_main([&] {
+        return notifier.post({"Focus complete", "Take a short break.", "Glass"});
+    });
+    ASSERT_TRUE(status.ok()) << status.error();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].app, "Tandlet");
+    EXPECT_EQ(posted[0].summary, "Focus complete");
+    EXPECT_EQ(posted[0].body, "Take a short break.");
+    EXPECT_EQ(posted[0].sound, "complete");
+    server.release("org.freedesktop.Notifications");
+}
+
+TEST(AccentColour, PortalColourWinsOverTheThemeAndIsReadOffTheMainThread) {
+    platform::gtk::AccentSource source;
+    source.read_theme_colour();
+    // No portal on the bus: the theme's selected background colour.
+    auto theme = off_main([&] { return source.current(); });
+    ASSERT_TRUE(theme.has_value());
+
+    BusPeer portal;
+    portal.serve("/org/freedesktop/portal/desktop", R"(<node>
+      <interface name="org.freedesktop.portal.Settings">
+        <method name="Read">
+          <arg type="s" direction="in"/><arg type="s" direction="in"/>
+          <arg type="v" direction="out"/>
+        </method>
+      </interface></node>)",
+                 [](const std::string&, GVariant* parameters, const std::string&) {
+                     const char *space, *key;
+                     g_variant_get(parameters, "(&s&s)", &space, &key);
+                     EXPECT_STREQ(space, "org.freedesktop.appearance");
+                     EXPECT_STREQ(key, "accent-color");
+                     // As the portal answers Read: the value wrapped in one more variant.
+                     GVariant* rgb = g_variant_new("(ddd)", 0.2, 0.4, 0.6);
+                     return g_variant_new("(v)", g_variant_new_variant(rgb));
+                 });
+    ASSERT_TRUE(portal.own("org.freedesktop.portal.Desktop"));
+    auto accent = off_main([&] { return source.current(); });
+    ASSERT_TRUE(accent.has_value());
+    EXPECT_DOUBLE_EQ(accent->red, 0.2);
+    EXPECT_DOUBLE_EQ(accent->green, 0.4);
+    EXPECT_DOUBLE_EQ(accent->blue, 0.6);
+    EXPECT_DOUBLE_EQ(accent->alpha, 1.0);
+    portal.release("org.freedesktop.portal.Desktop");
+}
+
+GVariant* get_property(BusPeer& peer, const std::string& item, const char* name) {
+    GVariant* reply = peer.call(item, SniTray::kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                                g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+    if (!reply) return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+}
+
+TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
+    SniTray tray;
+    std::vector<platform::TrayEvent> clicks;
+    std::vector<std::string> chosen;
+    tray.set_handler([&](const platform::TrayEvent& e) { clicks.push_back(e); });
+    tray.set_menu_handler([&](const std::string& id) { chosen.push_back(id); });
+    tray.set_menu({{"timer-start", "Start", false},
+                   {"timer-pause", "Pause", false},
+                   {"", "", true},
+                   {"app-quit", "Quit", false}});
+    auto red = solid_image(2, 255, 0, 0, 128);
+    tray.set_image(red);
+    tray.start();
+
+    // No watcher yet: the status icon stands in.
+    ASSERT_TRUE(spin_for([&] { return tray.status_icon_shown(); }));
+    EXPECT_FALSE(tray.registered());
+
+    BusPeer watcher;
+    std::vector<std::string> registrations;
+    watcher.serve("/StatusNotifierWatcher", kWatcherXml,
+                  [&](const std::string&, GVariant* parameters, const std::string&) -> GVariant* {
+                      const char* service;
+                      g_variant_get(parameters, "(&s)", &service);
+                      registrations.push_back(service);
+                      return nullptr;
+                  });
+    int new_icons = 0;
+    guint subscription = g_dbus_connection_signal_subscribe(
+        watcher.connection(), nullptr, "org.kde.StatusNotifierItem", "NewIcon", nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+           gpointer data) { ++*static_cast<int*>(data); },
+        &new_icons, nullptr);
+    ASSERT_TRUE(watcher.own("org.kde.StatusNotifierWatcher"));
+
+    ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+    ASSERT_EQ(registrations, std::vector<std::string>{tray.bus_name()});
+    EXPECT_FALSE(tray.status_icon_shown());
+
+    GVariant* id = get_property(watcher, tray.bus_name(), "Id");
+    ASSERT_TRUE(id);
+    EXPECT_STREQ(g_variant_get_string(id, nullptr), "tandlet-tray");
+    g_variant_unref(id);
+    GVariant* is_menu = get_property(watcher, tray.bus_name(), "ItemIsMenu");
+    ASSERT_TRUE(is_menu);
+    EXPECT_FALSE(g_variant_get_boolean(is_menu));
+    g_variant_unref(is_menu);
+
+    // The pixmap is ARGB in network byte order: A, R, G, B for every pixel.
+    GVariant* pixmaps = get_property(watcher, tray.bus_name(), "IconPixmap");
+    ASSERT_TRUE(pixmaps);
+    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+    gint32 w = 0, h = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, 0, "(ii@ay)", &w, &h, &bytes);
+    gsize n = 0;
+    auto* data = static_cast<const uint8_t*>(g_variant_get_fixed_array(bytes, &n, 1));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    ASSERT_EQ(n, 16u);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 4), (std::vector<uint8_t>{128, 255, 0, 0}));
+    g_variant_unref(bytes);
+    g_variant_unref(pixmaps);
+
+    // A new frame announces itself once; the same frame again does not.
+    tray.set_image(solid_image(2, 0, 255, 0, 255));
+    ASSERT_TRUE(spin_for([&] { return new_icons == 1; }));
+    tray.set_image(solid_image(2, 0, 255, 0, 255));
+    GVariant* ping = watcher.call(tray.bus_name(), SniTray::kItemPath, "org.freedesktop.DBus.Peer",
+                                  "Ping", nullptr, nullptr);
+    if (ping) g_variant_unref(ping);
+    EXPECT_EQ(new_icons, 1);
+
+    // Activate is the left click, at its position with a zero-size icon rectangle.
+    GVariant* done = watcher.call(tray.bus_name(), SniTray::kItemPath, "org.kde.StatusNotifierItem",
+                                  "Activate", g_variant_new("(ii)", 640, 12), nullptr);
+    if (done) g_variant_unref(done);
+    ASSERT_TRUE(spin_for([&] { return clicks.size() == 1; }));
+    EXPECT_EQ(clicks[0].button, platform::MouseButton::Left);
+    EXPECT_EQ(clicks[0].state, platform::ButtonState::Up);
+    EXPECT_EQ(clicks[0].kind, platform::TrayEventKind::Click);
+    EXPECT_EQ(clicks[0].position.x, 640);
+    EXPECT_EQ(clicks[0].position.y, 12);
+    EXPECT_EQ(clicks[0].rect.x, 640);
+    EXPECT_EQ(clicks[0].rect.width, 0);
+
+    // The menu through dbusmenu: "clicked" on Start and Quit reaches the menu handler.
+    for (const char* label : {"Start", "Quit"}) {
+        int32_t item = dbusmenu_item_id(watcher, tray.bus_name(), label);
+        ASSERT_GT(item, 0) << label;
+        GVariant* sent = watcher.call(
+            tray.bus_name(), SniTray::kMenuPath, "com.canonical.dbusmenu", "Event",
+            g_variant_new("(isvu)", item, "clicked", g_variant_new_int32(0), 0u), nullptr);
+        if (sent) g_variant_unref(sent);
+    }
+    ASSERT_TRUE(spin_for([&] { return chosen.size() == 2; }));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"timer-start", "app-quit"}));
+
+    // The panel goes away: the status icon comes back.
+    g_dbus_connection_signal_unsubscribe(watcher.connection(), subscription);
+    watcher.release("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(spin_for([&] { return tray.status_icon_shown(); }));
+    EXPECT_FALSE(tray.registered());
+}
+
+TEST(Autostart, ExecArgumentsAreQuotedAndEscapedForDesktopEntries) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/usr/bin/tandlet", R"("/usr/bin/tandlet")"},
+        {"/home/me/My Apps/tandlet", R"("/home/me/My Apps/tandlet")"},
+        // A literal ", $ or ` is \x after quoting, and the backslash doubles as a string.
+        {R"(/opt/a"b$c`d/t)", R"("/opt/a\\"b\\$c\\`d/t")"},
+        {R"(/opt/back\slash)", R"("/opt/back\\\\slash")"},
+        {"/opt/100%/t", R"("/opt/100%%/t")"},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(platform::gtk::desktop_exec_argument(path), expected) << path;
+        // GLib reads the value back to the very same single argument.
+        GKeyFile* file = g_key_file_new();
+        std::string text = "[Desktop Entry]\nExec=" + expected + "\n";
+        ASSERT_TRUE(
+            g_key_file_load_from_data(file, text.c_str(), text.size(), G_KEY_FILE_NONE, nullptr));
+        gchar* value = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+        gint argc = 0;
+        gchar** argv = nullptr;
+        ASSERT_TRUE(g_shell_parse_argv(value, &argc, &argv, nullptr)) << value;
+        ASSERT_EQ(argc, 1);
+        std::string parsed = argv[0];
+        // Field codes are expanded by the launcher: "%%" is a literal "%".
+        for (size_t at = parsed.find("%%"); at != std::string::npos; at = parsed.find("%%", at + 1))
+            parsed.erase(at, 1);
+        EXPECT_EQ(parsed, path);
+        g_strfreev(argv);
+        g_free(value);
+        g_key_file_free(file);
+    }
+}
+
+TEST(Autostart, EntryAppearsHonoursHiddenAndDisappears) {
+    platform::gtk::XdgAutostart autostart;
+    const auto entry = std::filesystem::path(g_get_user_config_dir()) / "autostart" /
+                       "app.tandlet.Tandlet.desktop";
+    ASSERT_EQ(*autostart.is_enabled(), false);
+    ASSERT_TRUE(autostart.enable().ok());
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(*autostart.is_enabled(), true);
+    GKeyFile* file = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr));
+    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+    EXPECT_EQ(std::string(exec), platform::gtk::desktop_exec_argument(
+                                     std::filesystem::read_symlink("/proc/self/exe").string()));
+    g_free(exec);
+    // The user hid the entry in the session settings: it no longer starts at login.
+    g_key_file_set_boolean(file, "Desktop Entry", "Hidden", TRUE);
+    ASSERT_TRUE(g_key_file_save_to_file(file, entry.c_str(), nullptr));
+    g_key_file_free(file);
+    EXPECT_EQ(*autostart.is_enabled(), false);
+    ASSERT_TRUE(autostart.disable().ok());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(*autostart.is_enabled(), false);
+}
+
+TEST(DesktopPet, FloatsWherePlacedAndReportsADragInScreenPoints) {
+    platform::gtk::DesktopPetPanel panel;
+    std::vector<platform::PetMouseEvent> events;
+    auto image = solid_image(120, 255, 99, 71, 200);
+    ASSERT_TRUE(panel.create(image).ok());
+    // The portable drag rule in short: the panel follows the pointer's screen movement.
+    double origin_x = 0, top_y = 0, press_x = 0, press_y = 0;
+    panel.set_mouse_handler([&](const platform::PetMouseEvent& e) {
+        events.push_back(e);
+        if (e.type == platform::PetMouseType::Down) {
+            origin_x = panel.frame().x;
+            top_y = panel.frame().y + panel.frame().height;
+            press_x = e.screen_x;
+            press_y = e.screen_y;
+        } else if (e.type == platform::PetMouseType::Dragged) {
+            panel.set_top_left(origin_x + e.screen_x - press_x, top_y + e.screen_y - press_y);
+        }
+    });
+    // Screen points: y up from the bottom of the 1280 x 1024 screen.
+    panel.set_top_left(200, 900);
+    panel.order_front();
+    GtkWindow* window = panel.window();
+    ASSERT_TRUE(spin_for([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+
+    EXPECT_FALSE(gtk_window_get_decorated(window));
+    EXPECT_FALSE(gtk_window_get_accept_focus(window));
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(window));
+    EXPECT_TRUE(gtk_window_get_skip_pager_hint(window));
+    EXPECT_EQ(gdk_visual_get_depth(gtk_widget_get_visual(GTK_WIDGET(window))), 32);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    int x = 0, y = 0;
+    ASSERT_TRUE(spin_for([&] {
+        gdk_window_get_origin(gdk, &x, &y);
+        return x == 200 && y == 124;
+    })) << x
+        << "," << y;
+    EXPECT_EQ(gdk_window_get_width(gdk), 120);
+
+    // Press in the middle, drag 40 right and 30 down, release.
+    std::string command =
+        "xdotool mousemove 260 184 mousedown 1 sleep 0.1 mousemove 280 199 sleep 0.1 "
+        "mousemove 300 214 sleep 0.1 mouseup 1";
+    ASSERT_TRUE(g_spawn_command_line_async(command.c_str(), nullptr));
+    ASSERT_TRUE(spin_for(
+        [&] { return !events.empty() && events.back().type == platform::PetMouseType::Up; }));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().type, platform::PetMouseType::Down);
+    EXPECT_DOUBLE_EQ(events.front().screen_x, 260);
+    EXPECT_DOUBLE_EQ(events.front().screen_y, 1024 - 184);
+    EXPECT_DOUBLE_EQ(events.front().window_x, 60);
+    EXPECT_DOUBLE_EQ(events.front().window_y, 60);
+    EXPECT_DOUBLE_EQ(events.back().screen_x, 300);
+    EXPECT_DOUBLE_EQ(events.back().screen_y, 1024 - 214);
+
+    EXPECT_DOUBLE_EQ(panel.frame().x, 240);
+    EXPECT_DOUBLE_EQ(panel.frame().y + panel.frame().height, 870);
+    ASSERT_TRUE(spin_for([&] {
+        gdk_window_get_origin(gdk, &x, &y);
+        return x == 240 && y == 154;
+    })) << x
+        << "," << y;
+
+    panel.order_out();
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));
+}
+
+}  // namespace
+}  // namespace tandlet::desktop_test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fputs("no display\n", stderr);
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
