@@ -113,4 +113,20 @@ describe("activity loader", () => {
     expect(states.at(-1)?.data.statistics.totalSessions).toBe(6);
     stop();
   });
+
+  it("reloads when the window comes back into view, and not while it is hidden", async () => {
+    const backend = fakeBackend();
+    const stop = startActivityLoader(14, () => undefined, { call: backend.call, listen, now: () => new Date(2026, 2, 2, 0, 5) });
+    const visibility = vi.spyOn(document, "visibilityState", "get");
+    visibility.mockReturnValue("hidden");
+    document.dispatchEvent(new Event("visibilitychange"));
+    expect(backend.calls).toHaveLength(4);
+    visibility.mockReturnValue("visible");
+    document.dispatchEvent(new Event("visibilitychange"));
+    expect(backend.calls.slice(4).map((c) => c.cmd)).toEqual(["focus_heatmap", "focus_hourly_summary", "focus_streak", "focus_statistics"]);
+    stop();
+    document.dispatchEvent(new Event("visibilitychange"));
+    expect(backend.calls).toHaveLength(8);
+    visibility.mockRestore();
+  });
 });

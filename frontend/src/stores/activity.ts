@@ -64,7 +64,9 @@ export interface ActivityDeps {
 }
 
 /**
- * Loads N days at start and again on every timer:phase-changed. Returns the teardown.
+ * Loads N days at start, again on every timer:phase-changed, and whenever the window comes
+ * back into view (a window left hidden past midnight would otherwise show yesterday as
+ * today). Returns the teardown.
  * Only the newest load may change the state: a slow older load that finishes after a
  * newer one must not put older figures back.
  */
@@ -103,9 +105,14 @@ export function startActivityLoader(
 
   void load();
   const stop = follow("timer:phase-changed", () => void load(), { listen: deps.listen ?? listen });
+  const onVisible = () => {
+    if (document.visibilityState === "visible") void load();
+  };
+  document.addEventListener("visibilitychange", onVisible);
   return () => {
     tornDown = true;
     stop();
+    document.removeEventListener("visibilitychange", onVisible);
   };
 }
 
