@@ -19,3 +19,29 @@ export function fakeBackend() {
 
 /** Lets every pending promise callback run. */
 export const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+export type Reply = unknown | Error | ((args: Record<string, unknown>) => unknown);
+
+export interface Host {
+  calls: { cmd: string; args: Record<string, unknown> }[];
+  replies: Record<string, Reply>;
+}
+
+/** Installs a stand-in bridge answering each command from `replies`, recording every call. */
+export function host(replies: Record<string, Reply>): Host {
+  const h: Host = { calls: [], replies };
+  window.webkit = {
+    messageHandlers: {
+      tandlet: {
+        postMessage: async ({ cmd, args }) => {
+          h.calls.push({ cmd, args });
+          let reply = h.replies[cmd];
+          if (typeof reply === "function") reply = await reply(args);
+          if (reply instanceof Error) throw reply;
+          return JSON.stringify(reply ?? null);
+        },
+      },
+    },
+  };
+  return h;
+}

@@ -1,4 +1,5 @@
 import { render } from "preact";
+import { type Host, host, type Reply } from "./fakes";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { startPageSubscriptions } from "../src/app";
@@ -98,31 +99,6 @@ describe("loadout rules", () => {
 });
 
 // ---- the rendered loadout against a stand-in bridge ------------------------------
-
-type Reply = unknown | Error | ((args: Record<string, unknown>) => unknown);
-
-interface Host {
-  calls: { cmd: string; args: Record<string, unknown> }[];
-  replies: Record<string, Reply>;
-}
-
-function host(replies: Record<string, Reply>): Host {
-  const h: Host = { calls: [], replies };
-  window.webkit = {
-    messageHandlers: {
-      tandlet: {
-        postMessage: async ({ cmd, args }) => {
-          h.calls.push({ cmd, args });
-          let reply = h.replies[cmd];
-          if (typeof reply === "function") reply = await reply(args);
-          if (reply instanceof Error) throw reply;
-          return JSON.stringify(reply ?? null);
-        },
-      },
-    },
-  };
-  return h;
-}
 
 const settle = async () => {
   for (let i = 0; i < 8; i++) await act(async () => await Promise.resolve());
