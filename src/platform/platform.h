@@ -71,7 +71,7 @@ struct MainScreen {
     std::optional<Rect> auxiliary_top_right_area;
 };
 
-// One row of the window table; also the spec for windows created at run time.
+// One row of the window table; also describes the windows created at run time.
 struct WindowSpec {
     std::string label;
     std::string title;
