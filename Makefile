@@ -16,8 +16,11 @@ build: setup pages
 run: build
 	./scripts/run-app
 
+HEADLESS_STATE ?= $(or $(XDG_STATE_HOME),$(HOME)/.local/state)/tandlet-headless
+
 headless: build
-	./build/tandlet-headless
+	mkdir -p "$(HEADLESS_STATE)/config" "$(HEADLESS_STATE)/data"
+	./build/tandlet-headless --config-dir "$(HEADLESS_STATE)/config" --data-dir "$(HEADLESS_STATE)/data"
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
