@@ -245,9 +245,14 @@ describe("update window", () => {
     await click(button("DOWNLOAD & INSTALL"));
     expect(q("[role=status]").textContent).toContain("Signature verification failed · update blocked");
     expect(cmds("updater:close")).toHaveLength(1); // nothing left held
+    const announced = cmds("event:emit").length;
     await click(button("TRY AGAIN"));
     expect(cmds("updater:check")).toHaveLength(2);
     expect(button("DOWNLOAD & INSTALL")).toBeTruthy();
+    // Every window hears what the new check found.
+    expect(cmds("event:emit").slice(announced).map((c) => c.args)).toEqual([
+      { event: "update:availability", payload: expect.objectContaining({ version: "0.4.0" }) },
+    ]);
   });
 
   it("holds back an update found by an automatic check during focus until the break", async () => {

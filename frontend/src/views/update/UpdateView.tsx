@@ -104,7 +104,7 @@ export function UpdateView() {
           />
         ) : null
       ) : (
-        <Status t={t} state={state} onLater={later} onRetry={() => void controller()?.retry()} />
+        <Status t={t} state={state} onLater={later} onRetry={() => page.current?.requests.retry()} />
       )}
     </div>
   );

@@ -30,6 +30,8 @@ export interface RequestHandling {
   dismissed(): void;
   /** "LATER" in either view. */
   later(): void;
+  /** "TRY AGAIN": the failed restart again, or a new check handled as a manual request. */
+  retry(): void;
   /** After teardown no reply or change does anything. */
   stop(): void;
 }
@@ -162,6 +164,12 @@ export function createRequestHandling(deps: RequestDeps): RequestHandling {
       dismissedFlag = true;
       if (controller.state().prompt !== null) controller.dismissPrompt();
       hide();
+    },
+    retry() {
+      if (stopped) return;
+      // A retried check goes through the request path so that its result is announced.
+      if (controller.state().error?.retryAction === "restart") void controller.restart();
+      else receive("manual");
     },
     stop() {
       stopped = true;
