@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -50,7 +51,7 @@ Result<fs::path> install_target(const fs::path& configured) {
     return running;
 }
 
-Status replace_executable(const fs::path& target, std::string_view contents) {
+Status replace_executable(const fs::path& target, const SpoolFile& contents) {
     struct stat old_stat {};
     if (::stat(target.c_str(), &old_stat) != 0)
         return install_error("reading " + target.string(), errno);
@@ -68,8 +69,10 @@ Status replace_executable(const fs::path& target, std::string_view contents) {
         ::unlink(temp.c_str());
         return e;
     };
-    if (Status written = write_all(fd, contents); !written)
-        return abandon(std::move(written).take_error());
+    Status written = contents.read_all([&](const char* data, std::size_t size) {
+        return write_all(fd, std::string_view(data, size));
+    });
+    if (!written) return abandon(std::move(written).take_error());
     if (::fchmod(fd, mode) != 0) return abandon(install_error("setting the mode", errno));
     if (::fsync(fd) != 0) return abandon(install_error("flushing the new program", errno));
     if (::close(fd) != 0) {

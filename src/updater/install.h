@@ -2,15 +2,14 @@
 // Puts a verified executable in place of the running one in a single step: a temporary file
 // beside it, written and flushed to disk, given the old file's mode, then renamed over it.
 #include <filesystem>
-#include <string_view>
-
 #include "common/result.h"
+#include "updater/spool_file.h"
 
 namespace tandlet::updater {
 
 // The executable an install replaces: `configured` when set, else the running program.
 Result<std::filesystem::path> install_target(const std::filesystem::path& configured);
 
-Status replace_executable(const std::filesystem::path& target, std::string_view contents);
+Status replace_executable(const std::filesystem::path& target, const SpoolFile& contents);
 
 }  // namespace tandlet::updater

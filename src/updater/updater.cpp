@@ -74,7 +74,9 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
     auto target = install_target(config.target);
     if (!target) return std::move(target).take_error();
 
-    std::string contents;
+    // The bytes wait on disk, not in memory, until the signature has been checked.
+    auto contents = SpoolFile::create();
+    if (!contents) return std::move(contents).take_error();
     Prehash digest;
     auto event = [&](const char* name) {
         Json payload = Json::object();
@@ -93,7 +95,7 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
                          if (progress) progress(started);
                      },
                  .on_chunk = [&](const char* data, std::size_t size) -> Status {
-                     contents.append(data, size);
+                     if (Status kept = contents->append(data, size); !kept) return kept;
                      digest.update(data, size);
                      Json chunk = event("Progress");
                      chunk["chunkLength"] = size;
@@ -107,7 +109,7 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
     // Nothing is written beside the program until the signature holds.
     if (Status verified = verify_prehashed(*key, *signature, digest.finish()); !verified)
         return verified;
-    return replace_executable(*target, contents);
+    return replace_executable(*target, *contents);
 }
 
 }  // namespace tandlet::updater

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,19 @@ class UpdaterTest : public ::testing::Test {
         write_file(target_, kProgram);
         fs::permissions(target_, fs::perms(0750));
         use_config(config());
+        // Downloads wait in the temporary folder; this one shows whether any is left there.
+        spool_dir_ = work_.path() / "tmp";
+        fs::create_directories(spool_dir_);
+        const char* tmpdir = std::getenv("TMPDIR");
+        saved_tmpdir_ = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+        setenv("TMPDIR", spool_dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_tmpdir_)
+            setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_TRUE(fs::is_empty(spool_dir_)) << "a download was left in the temporary folder";
     }
 
     static const HttpsServer& server() { return *shared_->server; }
@@ -157,7 +172,8 @@ class UpdaterTest : public ::testing::Test {
 
     TempDir work_;
     RecordingApp app_{false};
-    fs::path install_dir_, target_;
+    fs::path install_dir_, target_, spool_dir_;
+    std::optional<std::string> saved_tmpdir_;
     updater::UpdaterConfig config_;
     int counter_ = 0;
 };
