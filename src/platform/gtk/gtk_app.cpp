@@ -85,13 +85,23 @@ WebKitSettings* page_settings() {
     return settings;
 }
 
+constexpr double kMemoryPollSeconds = 300;
+
 WebKitWebContext* new_page_context() {
     auto data = std::filesystem::path(g_get_user_data_dir()) / identity::kAppId / "webkit";
     auto cache = std::filesystem::path(g_get_user_cache_dir()) / identity::kAppId / "webkit";
     // A persistent data store (local storage survives restarts) in the application's folders.
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    // The pages are small and live for the whole session: measuring their memory every 30 s
+    // (a parse of the process's whole memory map) costs more idle time than it can save.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryPollSeconds);
+    webkit_website_data_manager_set_memory_pressure_settings(pressure);
+    auto* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                        "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     g_object_unref(manager);
     // Every page is a small local document: no memory spent on a browsing cache.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
