@@ -3,6 +3,10 @@
 // restart offer; a tampered release is blocked. This build points the updater at a local
 // HTTPS server with keys made by the test, and installs over a stand-in file, never over
 // the test program itself.
+//
+// RESTART NOW replaces this process with its own program file: the new image finds
+// kRestartedInto in its environment, starts the application again, and writes into that
+// file once every start page has loaded (update_flow_test.sh checks it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
+constexpr const char* kRestartedInto = "TANDLET_TEST_RESTARTED_INTO";
 const std::string kOffered = "99.0.0";
 const std::string kOldProgram = "#!/bin/sh\necho tandlet\n";
 
@@ -191,7 +196,42 @@ TEST_F(UpdateFlowTest, TamperedReleaseIsBlockedThenSignedReleaseInstallsAndOffer
     EXPECT_EQ(read_file(target_), release);
     EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(std::distance(fs::directory_iterator(install_dir_), fs::directory_iterator()), 1);
+
+    // RESTART NOW ends this image, so it is pressed only when everything above held (the
+    // restarted image cannot report earlier failures) and when the caller asked for it.
+    const char* mark = std::getenv("UPDATE_FLOW_RESTART_MARK");
+    if (!mark || ::testing::Test::HasFailure()) return;
+    setenv(kRestartedInto, mark, 1);
+    // Nothing of this image is torn down after the exec: the server and files go first.
+    server_.reset();
+    fs::remove_all(work_.path());
+    click("update", ".up-confirm");
+    spin_until([] { return false; }, std::chrono::seconds(20));
+    ADD_FAILURE() << "RESTART NOW did not restart the program";
+}
+
+// The restarted image: the application comes up again in the fresh process.
+int restarted_main(const std::string& mark) {
+    unsetenv(kRestartedInto);
+    platform::gtk::GtkApp& app = desktop_app();
+    bool loaded = spin_until([&] {
+        for (const char* label : {"pet", "notch", "settings", "activity"}) {
+            WebKitWebView* view = app.web_view(label);
+            if (!view || webkit_web_view_is_loading(view) || !webkit_web_view_get_uri(view))
+                return false;
+        }
+        return true;
+    });
+    write_file(mark, loaded ? "restarted\n" : "restarted, but the start pages did not load\n");
+    return loaded ? 0 : 1;
 }
 
 }  // namespace
 }  // namespace tandlet::desktop_test
+
+int main(int argc, char** argv) {
+    if (const char* mark = std::getenv(tandlet::desktop_test::kRestartedInto))
+        return tandlet::desktop_test::restarted_main(mark);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
