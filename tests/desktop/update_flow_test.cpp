@@ -15,7 +15,6 @@
 #include <random>
 #include <string>
 
-#include "app/identity.h"
 #include "common/json.h"
 #include "desktop_app.h"
 #include "support/release_server.h"
