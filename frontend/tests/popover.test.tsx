@@ -16,6 +16,7 @@ import {
   progressOf,
 } from "../src/views/popover/camp";
 import { PopoverView } from "../src/views/popover/PopoverView";
+import { host, type Host } from "./fakes";
 
 const en = mainTexts("en");
 const zh = mainTexts("zh");
@@ -97,28 +98,6 @@ describe("journey model", () => {
 });
 
 // ---- the rendered popover against a stand-in bridge -----------------------------
-
-interface Host {
-  calls: { cmd: string; args: Record<string, unknown> }[];
-  replies: Record<string, unknown>;
-}
-
-function host(replies: Record<string, unknown>): Host {
-  const h: Host = { calls: [], replies };
-  window.webkit = {
-    messageHandlers: {
-      tandlet: {
-        postMessage: async ({ cmd, args }) => {
-          h.calls.push({ cmd, args });
-          const reply = h.replies[cmd];
-          if (reply instanceof Error) throw reply;
-          return JSON.stringify(typeof reply === "function" ? reply(args) : (reply ?? null));
-        },
-      },
-    },
-  };
-  return h;
-}
 
 const settle = async () => {
   for (let i = 0; i < 6; i++) await act(async () => await Promise.resolve());
