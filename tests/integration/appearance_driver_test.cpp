@@ -1,23 +1,13 @@
 // The driver's accent and watcher ops.
 #include <gtest/gtest.h>
 
-#include "driver.h"
-#include "support/temp_dir.h"
+#include "support/driver_fixture.h"
 
 using namespace tandlet;
 
 namespace {
 
-struct AppearanceDriver : ::testing::Test {
-    test_support::TempDir dir;
-    headless::Driver driver{dir.path() / "config", dir.path() / "data"};
-    void SetUp() override { ASSERT_TRUE(driver.start().ok()); }
-    std::vector<Json> send(const std::string& line) {
-        std::vector<Json> out;
-        for (auto& l : driver.handle_line(line)) out.push_back(Json::parse(l));
-        return out;
-    }
-};
+using AppearanceDriver = test_support::HeadlessDriverTest;
 
 TEST_F(AppearanceDriver, WatcherPassesAnnounceFirstThenChangesOnly) {
     auto out = send(R"({"op":"appearanceStep"})");

@@ -1,26 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
-#include "driver.h"
-#include "support/temp_dir.h"
+#include "support/driver_fixture.h"
 
 using namespace tandlet;
 
 namespace {
 
-struct DriverFixture : ::testing::Test {
-    tandlet::test_support::TempDir dir;
-    headless::Driver driver{dir.path() / "config", dir.path() / "data"};
-    void SetUp() override { ASSERT_TRUE(driver.start().ok()); }
-    std::vector<Json> send(const std::string& line) {
-        std::vector<Json> out;
-        for (auto& l : driver.handle_line(line)) out.push_back(Json::parse(l));
-        return out;
-    }
-};
+using DriverFixture = test_support::HeadlessDriverTest;
 
 TEST_F(DriverFixture, BadRequestsAnswerWithErrorsAndTheDriverGoesOn) {
     struct Case {
@@ -79,22 +65,14 @@ TEST_F(DriverFixture, FaultsMakePublishingFail) {
 // The real program over pipes: start-up output, then one result line per request.
 TEST(DriverProgram, AnswersOverStandardStreams) {
     tandlet::test_support::TempDir dir;
-    auto input = dir.path() / "in.jsonl";
-    auto output = dir.path() / "out.jsonl";
-    std::ofstream(input) << R"({"op":"invoke","window":"popover","cmd":"timer_start","args":{}})"
-                         << "\n"
-                         << R"({"op":"tick","count":2})"
-                         << "\n"
-                         << "garbage\n";
-    std::string cmd = std::string(TANDLET_HEADLESS_BINARY) + " --config-dir " +
-                      (dir.path() / "c").string() + " --data-dir " + (dir.path() / "d").string() +
-                      " < " + input.string() + " > " + output.string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream in(output);
+    auto run = test_support::run_driver_program(
+        dir, {R"({"op":"invoke","window":"popover","cmd":"timer_start","args":{}})",
+              R"({"op":"tick","count":2})", "garbage"});
+    ASSERT_EQ(run.status, 0);
     std::vector<std::string> lines;
     bool ready = false;
     // Start-up events come first; the requests' lines follow the ready line.
-    for (std::string l; std::getline(in, l);) {
+    for (const auto& l : run.lines) {
         ready = ready || l == R"({"ok":"ready"})";
         if (ready) lines.push_back(l);
     }

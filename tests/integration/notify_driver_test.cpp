@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "driver.h"
-#include "support/temp_dir.h"
+#include "support/driver_fixture.h"
 
 using namespace tandlet;
 
 namespace {
 
-struct NotifyDriver : ::testing::Test {
-    test_support::TempDir dir;
-    headless::Driver driver{dir.path() / "config", dir.path() / "data"};
-    void SetUp() override { ASSERT_TRUE(driver.start().ok()); }
-    Json send(const Json& request) {
-        auto lines = driver.handle_line(request.dump());
-        return Json::parse(lines.back());
-    }
+struct NotifyDriver : test_support::HeadlessDriverTest {
+    // The request's result line.
+    Json send(const Json& request) { return HeadlessDriverTest::send(request.dump()).back(); }
     Json settings(const Json& changes) {
         Json s = send({{"op", "invoke"}, {"window", "settings"}, {"cmd", "settings_get"}})["ok"];
         for (auto& [k, v] : changes.items()) s[k] = v;

@@ -1,24 +1,20 @@
 // The pet's driver ops as a script would use them.
 #include <gtest/gtest.h>
 
-#include "driver.h"
-#include "support/temp_dir.h"
+#include "support/driver_fixture.h"
 #include "unit/pet_statics.h"
 
 using namespace tandlet;
 
 namespace {
 
-struct FreshStatics {
-    FreshStatics() { test_support::reset_pet_statics(); }
-};
-
-struct PetDriver : ::testing::Test {
-    FreshStatics fresh;
-    test_support::TempDir dir;
-    headless::Driver driver{dir.path() / "config", dir.path() / "data"};
-    void SetUp() override { ASSERT_TRUE(driver.start().ok()); }
-    Json send(const std::string& line) { return Json::parse(driver.handle_line(line).back()); }
+struct PetDriver : test_support::HeadlessDriverTest {
+    void SetUp() override {
+        test_support::reset_pet_statics();
+        HeadlessDriverTest::SetUp();
+    }
+    // The request's result line.
+    Json send(const std::string& line) { return HeadlessDriverTest::send(line).back(); }
 };
 
 TEST_F(PetDriver, RenderAnswersTheFrame) {

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include <fmt/format.h>
 
-#include "driver.h"
-#include "support/temp_dir.h"
+#include "support/driver_fixture.h"
 #include "window/pet.h"
 #include "window/tray_popover.h"
 
@@ -23,19 +19,14 @@ constexpr const char* kTopPanelMonitor =
     R"("size":{"width":1920,"height":1080},"workArea":{"position":{"x":0,"y":32},)"
     R"("size":{"width":1920,"height":1048}},"scaleFactor":1,"primary":true}]})";
 
-struct TrayFixture : ::testing::Test {
+struct TrayFixture : test_support::HeadlessDriverTest {
     void SetUp() override {
         // The tray's records and the pet's mood are process-wide; each test starts clean.
         **window::LAST_TRAY_CLICK_AT.lock() = std::nullopt;
         **window::LAST_POPOVER_SHOW.lock() = std::nullopt;
         window::HAPPY_UNTIL_MS = 0;
-        ASSERT_TRUE(driver.start().ok());
+        HeadlessDriverTest::SetUp();
         send(fmt::format(R"({{"op":"clock","wallMs":{},"monoMs":{}}})", kStartWall, kStartMono));
-    }
-    std::vector<Json> send(const std::string& line) {
-        std::vector<Json> out;
-        for (auto& l : driver.handle_line(line)) out.push_back(Json::parse(l));
-        return out;
     }
     Json ok(const std::string& line) {
         Json last = send(line).back();
@@ -57,9 +48,6 @@ struct TrayFixture : ::testing::Test {
         Json w = windows();
         return w.contains("popover") && w["popover"]["visible"].get<bool>();
     }
-
-    test_support::TempDir dir;
-    headless::Driver driver{dir.path() / "config", dir.path() / "data"};
 };
 
 TEST_F(TrayFixture, MenuIsInstalledInOrder) {
@@ -229,19 +217,10 @@ TEST_F(TrayFixture, BadTrayRequestsAreErrors) {
 // Quit from the menu: the program answers, then ends with status 0.
 TEST(TrayProgram, QuitEndsTheDriverAfterItsAnswer) {
     test_support::TempDir dir;
-    auto input = dir.path() / "in.jsonl";
-    auto output = dir.path() / "out.jsonl";
-    std::ofstream(input) << R"({"op":"menuEvent","id":"app-quit"})"
-                         << "\n"
-                         << R"({"op":"tray"})"
-                         << "\n";
-    std::string cmd = std::string(TANDLET_HEADLESS_BINARY) + " --config-dir " +
-                      (dir.path() / "c").string() + " --data-dir " + (dir.path() / "d").string() +
-                      " < " + input.string() + " > " + output.string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream in(output);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    auto run = test_support::run_driver_program(
+        dir, {R"({"op":"menuEvent","id":"app-quit"})", R"({"op":"tray"})"});
+    ASSERT_EQ(run.status, 0);
+    const auto& lines = run.lines;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], R"({"ok":"ready"})");
     EXPECT_EQ(lines.back(), R"({"ok":null})");

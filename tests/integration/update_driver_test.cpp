@@ -1,22 +1,14 @@
 // The update window's typical sequences as the settings and update pages drive them.
 #include <gtest/gtest.h>
 
-#include "driver.h"
-#include "support/temp_dir.h"
+#include "support/driver_fixture.h"
 
 using namespace tandlet;
 
 namespace {
 
-struct UpdateDriver : ::testing::Test {
-    test_support::TempDir dir;
-    headless::Driver driver{dir.path() / "config", dir.path() / "data"};
-    void SetUp() override { ASSERT_TRUE(driver.start().ok()); }
-    std::vector<Json> send(const Json& request) {
-        std::vector<Json> out;
-        for (auto& l : driver.handle_line(request.dump())) out.push_back(Json::parse(l));
-        return out;
-    }
+struct UpdateDriver : test_support::HeadlessDriverTest {
+    std::vector<Json> send(const Json& request) { return HeadlessDriverTest::send(request.dump()); }
     std::vector<Json> invoke(const char* window, const char* cmd, Json args = Json::object()) {
         return send({{"op", "invoke"}, {"window", window}, {"cmd", cmd}, {"args", args}});
     }
