@@ -1,7 +1,7 @@
 // A stand-in back end for the development server: a counting timer, a settings record and
 // some made-up focus history, answering the pages' commands and sending their events.
 import { DEFAULT_SETTINGS, type AppSettings, PET_SPECIES } from "../src/stores/settings";
-import type { TimerPhase, TimerSnapshot } from "../src/stores/timer";
+import { DEFAULT_SNAPSHOT, type TimerPhase, type TimerSnapshot } from "../src/stores/timer";
 import { addDays, localDateKey } from "../src/format/date";
 
 type Page = { label: string; deliver: (name: string, payloadJson: string) => void };
@@ -18,14 +18,7 @@ export class DevBackend {
   settings: AppSettings = { ...DEFAULT_SETTINGS };
   private pages = new Set<Page>();
   private history = new Map<string, DayRecord>();
-  private snapshot: TimerSnapshot = {
-    phase: "idle",
-    remainingSeconds: 1500,
-    totalSeconds: 1500,
-    completedFocusSessions: 0,
-    isRunning: false,
-    isPaused: false,
-  };
+  private snapshot: TimerSnapshot = { ...DEFAULT_SNAPSHOT };
   private ticker: ReturnType<typeof setInterval> | null = null;
   /** Seconds the timer advances per real second. */
   speed = 1;
