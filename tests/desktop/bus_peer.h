@@ -8,11 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "main_loop.h"
+
 namespace tandlet::desktop_test {
 
-// Runs the default main context until `done` holds or the time runs out.
-bool spin_for(const std::function<bool()>& done,
-              std::chrono::milliseconds limit = std::chrono::seconds(10));
+// The loop spun for a peer's answer: a shorter wait than spin_until's default.
+inline bool spin_for(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return spin_until(done, limit);
+}
 
 class BusPeer {
   public:

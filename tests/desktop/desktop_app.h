@@ -6,13 +6,10 @@
 #include <string>
 
 #include "common/result.h"
+#include "main_loop.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace tandlet::desktop_test {
-
-// Runs the main loop until `done` holds or the time runs out; true when `done` held.
-bool spin_until(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Runs `body` as the body of an async function in the window's page and answers the JSON
 // text of its value, or the text of the exception it threw.
