@@ -55,6 +55,23 @@ Result<std::string> evaluate(WebKitWebView* view, const std::string& body) {
     return fail(evaluation.error);
 }
 
+Result<std::filesystem::path> photograph_screen(WebKitWebView* painted, const std::string& name) {
+    auto frames = evaluate(painted,
+                           "await new Promise(r => requestAnimationFrame(() => "
+                           "requestAnimationFrame(r))); return true;");
+    if (!frames.ok()) return fail("the page did not paint: " + frames.error());
+    const char* dir = std::getenv("TANDLET_TEST_ARTIFACTS");
+    std::filesystem::path out =
+        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) / name;
+    std::filesystem::create_directories(out.parent_path());
+    std::string command = "import -window root " + out.string();
+    gint status = 0;
+    if (!g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr))
+        return fail("could not run import");
+    if (status != 0) return fail("import failed with status " + std::to_string(status));
+    return out;
+}
+
 platform::gtk::GtkApp& desktop_app() {
     static platform::gtk::GtkApp* app = [] {
         if (!gtk_init_check(nullptr, nullptr)) {

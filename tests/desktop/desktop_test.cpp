@@ -2,7 +2,6 @@
 // run-desktop-test). One application serves every test, as one program would.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -249,20 +248,9 @@ TEST_F(DesktopTest, ShownWindowIsDrawnOnScreen) {
     ASSERT_TRUE(spin_until(
         [&] { return gtk_widget_get_mapped(GTK_WIDGET(app().gtk_window("settings"))); }));
     // Two animation frames after mapping, the page has painted.
-    ASSERT_TRUE(evaluate(view("settings"),
-                         "await new Promise(r => requestAnimationFrame(() => "
-                         "requestAnimationFrame(r))); return true;")
-                    .ok());
-    const char* dir = std::getenv("TANDLET_TEST_ARTIFACTS");
-    std::filesystem::path out =
-        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
-        "settings-window.png";
-    std::filesystem::create_directories(out.parent_path());
-    std::string command = "import -window root " + out.string();
-    gint status = 0;
-    ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr));
-    ASSERT_EQ(status, 0);
-    GdkPixbuf* shot = gdk_pixbuf_new_from_file(out.c_str(), nullptr);
+    auto out = photograph_screen(view("settings"), "settings-window.png");
+    ASSERT_TRUE(out.ok()) << out.error();
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(out->c_str(), nullptr);
     ASSERT_NE(shot, nullptr);
     auto position = app().inner_position("settings");
     ASSERT_TRUE(position.ok());

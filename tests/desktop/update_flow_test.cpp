@@ -107,17 +107,8 @@ class UpdateFlowTest : public ::testing::Test {
 
     // The screen as the user sees it, kept with the test's artefacts.
     void photograph(const std::string& name) {
-        ASSERT_TRUE(evaluate(app().web_view("update"),
-                             "await new Promise(r => requestAnimationFrame(() => "
-                             "requestAnimationFrame(r))); return true;")
-                        .ok());
-        const char* dir = std::getenv("TANDLET_TEST_ARTIFACTS");
-        fs::path out = fs::path(dir ? dir : fs::temp_directory_path().string()) / name;
-        fs::create_directories(out.parent_path());
-        std::string command = "import -window root " + out.string();
-        gint status = 0;
-        ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr));
-        EXPECT_EQ(status, 0);
+        auto shot = photograph_screen(app().web_view("update"), name);
+        ASSERT_TRUE(shot.ok()) << shot.error();
     }
 
     void expect_nothing_installed() {
