@@ -2,7 +2,6 @@
 // run-desktop-test). One application serves every test, as one program would.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <thread>
 
