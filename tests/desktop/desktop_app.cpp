@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/setup.h"
+#include "app/window_table.h"
 
 namespace tandlet::desktop_test {
 
@@ -70,6 +71,18 @@ Result<std::filesystem::path> photograph_screen(WebKitWebView* painted, const st
         return fail("could not run import");
     if (status != 0) return fail("import failed with status " + std::to_string(status));
     return out;
+}
+
+bool wait_for_start_pages(platform::gtk::GtkApp& app) {
+    return spin_until([&] {
+        for (const auto& spec : app::window_table()) {
+            if (!spec.create_at_start) continue;
+            WebKitWebView* view = app.web_view(spec.label);
+            if (!view || webkit_web_view_is_loading(view) || !webkit_web_view_get_uri(view))
+                return false;
+        }
+        return true;
+    });
 }
 
 platform::gtk::GtkApp& desktop_app() {

@@ -18,17 +18,8 @@ const std::vector<std::string> kStartLabels = {"pet", "notch", "settings", "acti
 class DesktopTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        auto& app = desktop_app();
         // Every start page has loaded (its document and scripts ran) before any test.
-        bool loaded = spin_until([&] {
-            for (const auto& label : kStartLabels) {
-                WebKitWebView* view = app.web_view(label);
-                if (!view || webkit_web_view_is_loading(view)) return false;
-                if (!webkit_web_view_get_uri(view)) return false;
-            }
-            return true;
-        });
-        ASSERT_TRUE(loaded) << "the start pages did not load";
+        ASSERT_TRUE(wait_for_start_pages(desktop_app())) << "the start pages did not load";
     }
 
     platform::gtk::GtkApp& app() { return desktop_app(); }

@@ -203,15 +203,7 @@ TEST_F(UpdateFlowTest, TamperedReleaseIsBlockedThenSignedReleaseInstallsAndOffer
 // The restarted image: the application comes up again in the fresh process.
 int restarted_main(const std::string& mark) {
     unsetenv(kRestartedInto);
-    platform::gtk::GtkApp& app = desktop_app();
-    bool loaded = spin_until([&] {
-        for (const char* label : {"pet", "notch", "settings", "activity"}) {
-            WebKitWebView* view = app.web_view(label);
-            if (!view || webkit_web_view_is_loading(view) || !webkit_web_view_get_uri(view))
-                return false;
-        }
-        return true;
-    });
+    bool loaded = wait_for_start_pages(desktop_app());
     write_file(mark, loaded ? "restarted\n" : "restarted, but the start pages did not load\n");
     return loaded ? 0 : 1;
 }
