@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "common/file_io.h"
+
 namespace tandlet::updater {
 
 namespace {
@@ -19,18 +21,6 @@ namespace fs = std::filesystem;
 
 Error install_error(const std::string& step, int error) {
     return fail(fmt::format("Could not install the update: {}: {}", step, std::strerror(error)));
-}
-
-Status write_all(int fd, std::string_view contents) {
-    while (!contents.empty()) {
-        ssize_t n = ::write(fd, contents.data(), contents.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return install_error("writing the new program", errno);
-        }
-        contents.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
 }
 
 // Makes a rename inside `dir` survive a crash.
@@ -69,8 +59,10 @@ Status replace_executable(const fs::path& target, const SpoolFile& contents) {
         ::unlink(temp.c_str());
         return e;
     };
-    Status written = contents.read_all([&](const char* data, std::size_t size) {
-        return write_all(fd, std::string_view(data, size));
+    Status written = contents.read_all([&](const char* data, std::size_t size) -> Status {
+        if (Status s = write_all(fd, std::string_view(data, size)); !s)
+            return fail("Could not install the update: writing the new program: " + s.error());
+        return {};
     });
     if (!written) return abandon(std::move(written).take_error());
     if (::fchmod(fd, mode) != 0) return abandon(install_error("setting the mode", errno));

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "common/file_io.h"
+
 namespace tandlet::updater {
 
 namespace {
@@ -41,15 +43,8 @@ SpoolFile::~SpoolFile() {
 }
 
 Status SpoolFile::append(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return spool_error("writing the temporary file", errno);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (Status written = write_all(fd_, std::string_view(data, size)); !written)
+        return fail("Update download failed: writing the temporary file: " + written.error());
     return {};
 }
 

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "common/file_io.h"
+
 namespace tandlet::window {
 
 constinit PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
@@ -83,18 +85,6 @@ Result<SortedJson> parse_text(const std::string& text) {
     } catch (const SortedJson::exception& e) {
         return fail(reader_message(e));
     }
-}
-
-// Writes all of the text, retrying interrupted writes; a write that takes nothing fails.
-Status write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno_text(errno));
-        if (n == 0) return fail("failed to write whole buffer");
-        text.remove_prefix(size_t(n));
-    }
-    return {};
 }
 
 // The steps from the open temporary file to the rename; the caller closes and cleans up.
