@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -281,6 +282,40 @@ TEST(DataHistory, ADatabaseFromBeforeTheTotalsIndexGainsItAndKeepsItsRows) {
     ASSERT_TRUE(data::insert_completed_session(*db, {"2025-03-08T09:00:00+01:00", "w", 60}).ok());
     EXPECT_EQ(single_text(*db, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ((*invoke(r, "focus_statistics", {{"today", "2025-03-08"}}))["currentStreakDays"], 3);
+}
+
+TEST(DataHistory, AnOlderFileHeldByAWriterGainsTheIndexOnceTheWriterIsDone) {
+    RecordingApp r;
+    const auto db_path = r.dirs.path() / "data" / "tandlet.sqlite3";
+    std::filesystem::create_directories(db_path.parent_path());
+    auto writer = data::Connection::open(db_path.string());
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->set_busy_timeout(data::kBusyTimeoutMs).ok());
+    // The file as earlier builds left it, then a write in progress on it.
+    ASSERT_TRUE(writer
+                    ->execute_batch("CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "started_at TEXT NOT NULL, ended_at TEXT NOT NULL, "
+                                    "focus_date TEXT NOT NULL, duration_seconds INTEGER NOT NULL, "
+                                    "completed INTEGER NOT NULL DEFAULT 1);"
+                                    "CREATE INDEX idx_sessions_focus_date ON sessions(focus_date);"
+                                    "BEGIN IMMEDIATE;"
+                                    "INSERT INTO sessions (started_at, ended_at, focus_date, "
+                                    "duration_seconds) VALUES ('2025-03-07T09:00:00+01:00', 'x', "
+                                    "'2025-03-07', 1500)")
+                    .ok());
+    // Installing the index must wait for the write lock rather than fail at once.
+    std::thread finish([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(writer->execute_batch("COMMIT").ok());
+    });
+    auto stats = invoke(r, "focus_statistics", {{"today", "2025-03-07"}});
+    finish.join();
+    ASSERT_TRUE(stats.ok()) << stats.error();
+    EXPECT_EQ((*stats)["todaySessions"], 1);
+    EXPECT_EQ(single_text(*writer,
+                          "SELECT name FROM sqlite_master WHERE type = 'index' "
+                          "AND name = 'idx_sessions_day_totals'"),
+              "idx_sessions_day_totals");
 }
 
 TEST(DataHistory, TenThousandPeriodsStoredBesideReadersAreAllKept) {
