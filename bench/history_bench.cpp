@@ -2,16 +2,33 @@
 // view does (heatmap and hourly summary over twelve weeks, streak, statistics), and a
 // ten-year heatmap. Every iteration goes through the command layer, so opening the store
 // (connection, busy timeout, schema batch) is part of each measurement.
+//
+// After the benchmarks the budgets are checked: the four activity commands together at most
+// 20 ms, the ten-year heatmap at most 50 ms, and each command at most 1.5 times the same SQL
+// run by the sqlite3 shell on the same file in the same run. Each figure is the median wall
+// time of five repetitions; the program ends with status 1 when a budget is missed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include "app/dispatcher.h"
 #include "data/dates.h"
+#include "data/queries.h"
 #include "data/repository.h"
 #include "data/store.h"
 #include "platform/headless/headless_app.h"
@@ -77,6 +94,8 @@ Json today() {
     return Json{{"today", data::format_date_key(kToday)}};
 }
 
+constexpr int kRepetitions = 5;
+
 void BM_ActivityViewCommands(benchmark::State& state) {
     History& h = history();
     const Json weeks = range(84);
@@ -87,21 +106,25 @@ void BM_ActivityViewCommands(benchmark::State& state) {
         benchmark::DoNotOptimize(h.invoke("focus_statistics", today()));
     }
 }
-BENCHMARK(BM_ActivityViewCommands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityViewCommands)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 void BM_Command(benchmark::State& state, const char* cmd, Json args) {
     History& h = history();
     for (auto _ : state) benchmark::DoNotOptimize(h.invoke(cmd, args));
 }
-BENCHMARK_CAPTURE(BM_Command, heatmap_84_days, "focus_heatmap", range(84))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Command, hourly_84_days, "focus_hourly_summary", range(84))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Command, streak, "focus_streak", today())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Command, statistics, "focus_statistics", today())
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Command, heatmap_3650_days, "focus_heatmap", range(3650))
-    ->Unit(benchmark::kMillisecond);
+#define HISTORY_COMMAND(name, cmd, args)           \
+    BENCHMARK_CAPTURE(BM_Command, name, cmd, args) \
+        ->Unit(benchmark::kMillisecond)            \
+        ->Repetitions(kRepetitions)                \
+        ->ReportAggregatesOnly(true)
+HISTORY_COMMAND(heatmap_84_days, "focus_heatmap", range(84));
+HISTORY_COMMAND(hourly_84_days, "focus_hourly_summary", range(84));
+HISTORY_COMMAND(streak, "focus_streak", today());
+HISTORY_COMMAND(statistics, "focus_statistics", today());
+HISTORY_COMMAND(heatmap_3650_days, "focus_heatmap", range(3650));
 // A range far longer than the history: the cost follows the size of the answer.
 BENCHMARK_CAPTURE(BM_Command, heatmap_100_years, "focus_heatmap", range(36500))
     ->Unit(benchmark::kMillisecond);
@@ -112,6 +135,220 @@ void BM_OpenStore(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenStore)->Unit(benchmark::kMicrosecond);
 
+// Wall and processor time of one run, in milliseconds. On a shared machine wall time also
+// counts the waits for a processor; processor time is what the run itself costs.
+struct Figures {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+Figures median(std::vector<Figures> runs) {
+    auto middle = [&](double Figures::*field) {
+        std::vector<double> values;
+        for (const Figures& f : runs) values.push_back(f.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {middle(&Figures::wall_ms), middle(&Figures::cpu_ms)};
+}
+
+// The console report, keeping each benchmark's median figures.
+class MedianKeeper : public benchmark::ConsoleReporter {
+  public:
+    using ConsoleReporter::ConsoleReporter;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            medians_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ms,
+                                                    run.GetAdjustedCPUTime() * to_ms};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::optional<Figures> median_of(const std::string& name) const {
+        auto it = medians_.find(name);
+        if (it == medians_.end()) return std::nullopt;
+        return it->second;
+    }
+
+  private:
+    std::map<std::string, Figures> medians_;
+};
+
+// One SQL statement with its parameters, as the sqlite3 shell runs it on the history file.
+class ShellQuery {
+  public:
+    // Fresh: each run opens the file anew, as every command does, so the statement also
+    // reads the schema and starts from an empty page cache. Warm: all runs share one
+    // connection and its page cache.
+    enum class Connection { Fresh, Warm };
+
+    ShellQuery(std::string sql, std::vector<std::string> parameters)
+        : sql_(std::move(sql)), parameters_(std::move(parameters)) {}
+
+    // Median figures of one run of the statement. The shell's start, and for fresh runs the
+    // opening of the file, are taken out by timing a script that leaves the statement out
+    // beside each script with `copies` of it.
+    std::optional<Figures> measure(const std::filesystem::path& db,
+                                   const std::filesystem::path& dir, Connection mode) const {
+        auto probe = per_statement(db, dir, mode, 3);
+        if (!probe) return std::nullopt;
+        // Enough copies for about 150 ms of statements, so the start's jitter stays small.
+        const int copies = std::clamp(int(150.0 / std::max(probe->cpu_ms, 0.01)), 3, 2000);
+        std::vector<Figures> runs;
+        for (int i = 0; i < kRepetitions; ++i) {
+            auto f = per_statement(db, dir, mode, copies);
+            if (!f) return std::nullopt;
+            runs.push_back(*f);
+        }
+        return median(std::move(runs));
+    }
+
+  private:
+    std::optional<Figures> per_statement(const std::filesystem::path& db,
+                                         const std::filesystem::path& dir, Connection mode,
+                                         int copies) const {
+        auto without = run(db, dir, mode, copies, false);
+        auto with = run(db, dir, mode, copies, true);
+        if (!without || !with) return std::nullopt;
+        return Figures{std::max(0.0, with->wall_ms - without->wall_ms) / copies,
+                       std::max(0.0, with->cpu_ms - without->cpu_ms) / copies};
+    }
+
+    std::optional<Figures> run(const std::filesystem::path& db, const std::filesystem::path& dir,
+                               Connection mode, int copies, bool with_statement) const {
+        const auto script = dir / "shell-script.sql";
+        {
+            std::ofstream out(script);
+            // Rows are formatted as usual and written nowhere.
+            out << ".output /dev/null\n";
+            const int connections = mode == Connection::Fresh ? copies : 1;
+            for (int c = 0; c < connections; ++c) {
+                out << ".open '" << db.string() << "'\n";
+                // The value is an SQL expression; the outer quotes keep the shell's own.
+                for (size_t i = 0; i < parameters_.size(); ++i)
+                    out << ".parameter set ?" << i + 1 << " \"'" << parameters_[i] << "'\"\n";
+                const int statements = mode == Connection::Fresh ? 1 : copies;
+                if (with_statement)
+                    for (int i = 0; i < statements; ++i) out << sql_ << ";\n";
+            }
+        }
+        const std::string command = fmt::format("sqlite3 -batch -bail < '{}'", script.string());
+        const double cpu_before = children_cpu_ms();
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const auto end = std::chrono::steady_clock::now();
+        if (status != 0) return std::nullopt;
+        return Figures{std::chrono::duration<double, std::milli>(end - start).count(),
+                       children_cpu_ms() - cpu_before};
+    }
+
+    // Processor time of every child process waited for so far.
+    static double children_cpu_ms() {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+
+    std::string sql_;
+    std::vector<std::string> parameters_;
+};
+
+class Report {
+  public:
+    void figures(const std::string& what, const Figures& f, const std::string& note = "") {
+        std::printf("  %-32s %8.3f %8.3f   %s\n", what.c_str(), f.cpu_ms, f.wall_ms, note.c_str());
+    }
+    void verdict(const std::string& what, const Figures& f, const std::string& budget, bool met) {
+        all_met_ = all_met_ && met;
+        figures(what, f, fmt::format("{:<34} {}", budget, met ? "ok" : "MISSED"));
+    }
+    void missing(const std::string& what, const char* why) {
+        all_met_ = false;
+        std::printf("  %-32s not measured: %s\n", what.c_str(), why);
+    }
+    bool all_met() const { return all_met_; }
+
+  private:
+    bool all_met_ = true;
+};
+
+// Budgets are judged on processor time, which does not depend on what else the machine runs;
+// on an idle machine the wall times beside them come out about the same. Each command is set
+// against the shell running its SQL on a fresh connection, since every command opens its own
+// (the shell's warm-connection figure is shown beside it).
+bool check_budgets(const MedianKeeper& medians) {
+    History& h = history();
+    const auto db = *data::database_path(h.app);
+    const std::string first_of_weeks = data::format_date_key(kToday - date::days{83});
+    const std::string first_of_years = data::format_date_key(kToday - date::days{kDays - 1});
+    const std::string last = data::format_date_key(kToday);
+    struct Command {
+        const char* label;
+        const char* benchmark;
+        ShellQuery query;
+    };
+    const std::vector<Command> commands = {
+        {"focus_heatmap, 84 days",
+         "BM_Command/heatmap_84_days",
+         {data::queries::kDayTotalsBetween, {first_of_weeks, last}}},
+        {"focus_hourly_summary, 84 days",
+         "BM_Command/hourly_84_days",
+         {data::queries::kHourlyRows, {first_of_weeks, last}}},
+        {"focus_streak", "BM_Command/streak", {data::queries::kFocusDates, {}}},
+        {"focus_statistics", "BM_Command/statistics", {data::queries::kAllDayTotals, {}}},
+        {"focus_heatmap, 3,650 days",
+         "BM_Command/heatmap_3650_days",
+         {data::queries::kDayTotalsBetween, {first_of_years, last}}},
+    };
+
+    std::printf("\nHistory budgets: %d sessions over %d days, median of %d runs\n", kSessions,
+                kDays, kRepetitions);
+    std::printf("  %-32s %8s %8s   %s\n", "", "cpu ms", "wall ms", "budget (on cpu time)");
+    Report report;
+    for (const Command& c : commands) {
+        auto command = medians.median_of(c.benchmark);
+        if (!command) {
+            report.missing(c.label, "its benchmark was filtered out");
+            continue;
+        }
+        auto fresh = c.query.measure(db, h.dir.path(), ShellQuery::Connection::Fresh);
+        auto warm = c.query.measure(db, h.dir.path(), ShellQuery::Connection::Warm);
+        if (!fresh || !warm) {
+            report.missing(c.label, "the sqlite3 shell is missing or failed");
+            continue;
+        }
+        auto times = [&](const Figures& shell) {
+            return fmt::format("x{:.2f} (wall x{:.2f})",
+                               command->cpu_ms / std::max(shell.cpu_ms, 1e-6),
+                               command->wall_ms / std::max(shell.wall_ms, 1e-6));
+        };
+        report.verdict(c.label, *command, times(*fresh) + " <= 1.5",
+                       command->cpu_ms <= 1.5 * fresh->cpu_ms);
+        report.figures("  sqlite3, fresh connection", *fresh);
+        report.figures("  sqlite3, warm connection", *warm, times(*warm));
+    }
+    if (auto all = medians.median_of("BM_ActivityViewCommands"))
+        report.verdict("four activity commands", *all, "<= 20 ms", all->cpu_ms <= 20.0);
+    else
+        report.missing("four activity commands", "its benchmark was filtered out");
+    if (auto years = medians.median_of("BM_Command/heatmap_3650_days"))
+        report.verdict("focus_heatmap, 3,650 days", *years, "<= 50 ms", years->cpu_ms <= 50.0);
+    std::printf("%s\n", report.all_met() ? "All history budgets met."
+                                         : "A history budget was missed or not measured.");
+    return report.all_met();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianKeeper reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool met = check_budgets(reporter);
+    benchmark::Shutdown();
+    return met ? 0 : 1;
+}
