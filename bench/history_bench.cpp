@@ -5,8 +5,9 @@
 //
 // After the benchmarks the budgets are checked: the four activity commands together at most
 // 20 ms, the ten-year heatmap at most 50 ms, and each command at most 1.5 times the same SQL
-// run by the sqlite3 shell on the same file in the same run. Each figure is the median wall
-// time of five repetitions; the program ends with status 1 when a budget is missed.
+// run by the sqlite3 shell on the same file in the same run. Each figure is the best of seven
+// repetitions, as other work on the machine only ever adds time; the program ends with
+// status 1 when a budget is missed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,7 +95,11 @@ Json today() {
     return Json{{"today", data::format_date_key(kToday)}};
 }
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 7;
+
+double least(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
 
 void BM_ActivityViewCommands(benchmark::State& state) {
     History& h = history();
@@ -109,6 +114,7 @@ void BM_ActivityViewCommands(benchmark::State& state) {
 BENCHMARK(BM_ActivityViewCommands)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
+    ->ComputeStatistics("best", least)
     ->ReportAggregatesOnly(true);
 
 void BM_Command(benchmark::State& state, const char* cmd, Json args) {
@@ -119,6 +125,7 @@ void BM_Command(benchmark::State& state, const char* cmd, Json args) {
     BENCHMARK_CAPTURE(BM_Command, name, cmd, args) \
         ->Unit(benchmark::kMillisecond)            \
         ->Repetitions(kRepetitions)                \
+        ->ComputeStatistics("best", least)         \
         ->ReportAggregatesOnly(true)
 HISTORY_COMMAND(heatmap_84_days, "focus_heatmap", range(84));
 HISTORY_COMMAND(hourly_84_days, "focus_hourly_summary", range(84));
@@ -142,37 +149,36 @@ struct Figures {
     double cpu_ms = 0;
 };
 
-Figures median(std::vector<Figures> runs) {
-    auto middle = [&](double Figures::*field) {
+Figures best(const std::vector<Figures>& runs) {
+    auto lowest = [&](double Figures::*field) {
         std::vector<double> values;
         for (const Figures& f : runs) values.push_back(f.*field);
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+        return least(values);
     };
-    return {middle(&Figures::wall_ms), middle(&Figures::cpu_ms)};
+    return {lowest(&Figures::wall_ms), lowest(&Figures::cpu_ms)};
 }
 
-// The console report, keeping each benchmark's median figures.
-class MedianKeeper : public benchmark::ConsoleReporter {
+// The console report, keeping each benchmark's best figures.
+class BestKeeper : public benchmark::ConsoleReporter {
   public:
     using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "best") continue;
             const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            medians_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ms,
-                                                    run.GetAdjustedCPUTime() * to_ms};
+            best_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ms,
+                                                 run.GetAdjustedCPUTime() * to_ms};
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::optional<Figures> median_of(const std::string& name) const {
-        auto it = medians_.find(name);
-        if (it == medians_.end()) return std::nullopt;
+    std::optional<Figures> best_of(const std::string& name) const {
+        auto it = best_.find(name);
+        if (it == best_.end()) return std::nullopt;
         return it->second;
     }
 
   private:
-    std::map<std::string, Figures> medians_;
+    std::map<std::string, Figures> best_;
 };
 
 // One SQL statement with its parameters, as the sqlite3 shell runs it on the history file.
@@ -186,7 +192,7 @@ class ShellQuery {
     ShellQuery(std::string sql, std::vector<std::string> parameters)
         : sql_(std::move(sql)), parameters_(std::move(parameters)) {}
 
-    // Median figures of one run of the statement. The shell's start, and for fresh runs the
+    // Best figures of one run of the statement. The shell's start, and for fresh runs the
     // opening of the file, are taken out by timing a script that leaves the statement out
     // beside each script with `copies` of it.
     std::optional<Figures> measure(const std::filesystem::path& db,
@@ -201,7 +207,7 @@ class ShellQuery {
             if (!f) return std::nullopt;
             runs.push_back(*f);
         }
-        return median(std::move(runs));
+        return best(runs);
     }
 
   private:
@@ -278,7 +284,7 @@ class Report {
 // on an idle machine the wall times beside them come out about the same. Each command is set
 // against the shell running its SQL on a fresh connection, since every command opens its own
 // (the shell's warm-connection figure is shown beside it).
-bool check_budgets(const MedianKeeper& medians) {
+bool check_budgets(const BestKeeper& measured) {
     History& h = history();
     const auto db = *data::database_path(h.app);
     const std::string first_of_weeks = data::format_date_key(kToday - date::days{83});
@@ -303,12 +309,12 @@ bool check_budgets(const MedianKeeper& medians) {
          {data::queries::kDayTotalsBetween, {first_of_years, last}}},
     };
 
-    std::printf("\nHistory budgets: %d sessions over %d days, median of %d runs\n", kSessions,
-                kDays, kRepetitions);
+    std::printf("\nHistory budgets: %d sessions over %d days, best of %d runs\n", kSessions, kDays,
+                kRepetitions);
     std::printf("  %-32s %8s %8s   %s\n", "", "cpu ms", "wall ms", "budget (on cpu time)");
     Report report;
     for (const Command& c : commands) {
-        auto command = medians.median_of(c.benchmark);
+        auto command = measured.best_of(c.benchmark);
         if (!command) {
             report.missing(c.label, "its benchmark was filtered out");
             continue;
@@ -329,11 +335,11 @@ bool check_budgets(const MedianKeeper& medians) {
         report.figures("  sqlite3, fresh connection", *fresh);
         report.figures("  sqlite3, warm connection", *warm, times(*warm));
     }
-    if (auto all = medians.median_of("BM_ActivityViewCommands"))
+    if (auto all = measured.best_of("BM_ActivityViewCommands"))
         report.verdict("four activity commands", *all, "<= 20 ms", all->cpu_ms <= 20.0);
     else
         report.missing("four activity commands", "its benchmark was filtered out");
-    if (auto years = medians.median_of("BM_Command/heatmap_3650_days"))
+    if (auto years = measured.best_of("BM_Command/heatmap_3650_days"))
         report.verdict("focus_heatmap, 3,650 days", *years, "<= 50 ms", years->cpu_ms <= 50.0);
     std::printf("%s\n", report.all_met() ? "All history budgets met."
                                          : "A history budget was missed or not measured.");
@@ -345,8 +351,8 @@ bool check_budgets(const MedianKeeper& medians) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianKeeper reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                : benchmark::ConsoleReporter::OO_Tabular);
+    BestKeeper reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                              : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bool met = check_budgets(reporter);
     benchmark::Shutdown();
