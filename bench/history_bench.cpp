@@ -309,8 +309,10 @@ bool check_budgets(const BestKeeper& measured) {
          {data::queries::kDayTotalsBetween, {first_of_years, last}}},
     };
 
-    std::printf("\nHistory budgets: %d sessions over %d days, best of %d runs\n", kSessions, kDays,
-                kRepetitions);
+    std::string load = "unknown";
+    std::ifstream("/proc/loadavg") >> load;
+    std::printf("\nHistory budgets: %d sessions over %d days, best of %d runs, load average %s\n",
+                kSessions, kDays, kRepetitions, load.c_str());
     std::printf("  %-32s %8s %8s   %s\n", "", "cpu ms", "wall ms", "budget (on cpu time)");
     Report report;
     for (const Command& c : commands) {
