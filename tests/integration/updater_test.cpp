@@ -184,6 +184,8 @@ class UpdaterTest : public ::testing::Test {
             fs::permissions(folder, fs::perms(0755));
             return answer;
         }
+        // Only the program's folder is closed to nobody: a download could still be spooled.
+        fs::permissions(spool_dir_, fs::perms::all);
         int pipe_fds[2];
         if (pipe(pipe_fds) != 0) return {"(no pipe)", 0};
         pid_t child = fork();
