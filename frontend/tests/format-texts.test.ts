@@ -57,9 +57,9 @@ describe("language resolution", () => {
 });
 
 describe("text tables", () => {
-  it("have the same 115 main and 47 expedition keys in both languages, none empty", () => {
+  it("have the same 117 main and 47 expedition keys in both languages, none empty", () => {
     for (const [tables, count] of [
-      [MAIN_TEXTS, 115],
+      [MAIN_TEXTS, 117],
       [EXPEDITION_TEXTS, 47],
     ] as const) {
       const en = Object.keys(tables.en).sort();

@@ -128,6 +128,8 @@ const en: MainTexts = {
   updateErrorInstall: "The update could not be installed",
   updateErrorRestart: "Tandlet could not restart",
   updateErrorUnknown: "The update check failed",
+  updateErrorPackageManaged: "Updates come from your system’s package manager",
+  updateErrorFolderNotWritable: "Tandlet’s folder is read-only · update not installed",
 
   closeActivity: "Done",
 };
@@ -256,6 +258,8 @@ const zh: MainTexts = {
   updateErrorInstall: "无法安装更新",
   updateErrorRestart: "Tandlet 无法重启",
   updateErrorUnknown: "检查更新失败",
+  updateErrorPackageManaged: "更新由系统的软件包管理器提供",
+  updateErrorFolderNotWritable: "Tandlet 所在文件夹不可写 · 未安装更新",
 
   closeActivity: "完成",
 };

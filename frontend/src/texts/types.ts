@@ -122,6 +122,8 @@ export interface MainTexts {
   updateErrorInstall: string;
   updateErrorRestart: string;
   updateErrorUnknown: string;
+  updateErrorPackageManaged: string;
+  updateErrorFolderNotWritable: string;
   // activity view
   closeActivity: string;
 }

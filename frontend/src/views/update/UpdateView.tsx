@@ -29,6 +29,10 @@ export function errorTextOf(t: MainTexts, error: UpdateError | null): string {
       return t.updateErrorInstall;
     case "restart":
       return t.updateErrorRestart;
+    case "packageManaged":
+      return t.updateErrorPackageManaged;
+    case "folderNotWritable":
+      return t.updateErrorFolderNotWritable;
     default:
       return t.updateErrorUnknown;
   }
@@ -213,7 +217,8 @@ function focusables(root: HTMLElement | null): HTMLElement[] {
 }
 
 function Status({ t, state, onLater, onRetry }: { t: MainTexts; state: UpdateState; onLater(): void; onRetry(): void }) {
-  const failed = state.status === "error";
+  // Trying again cannot change where a packaged copy's updates come from.
+  const failed = state.status === "error" && state.error?.kind !== "packageManaged";
   const percent = state.progress?.percent ?? null;
   return (
     <section class="up-status" role="status" aria-live="polite" data-status={state.status}>
