@@ -3,6 +3,28 @@ import type { Language, MainTexts } from "./types";
 
 const pad2 = (n: number) => String(n).padStart(2, "0");
 
+/** Texts that read the same in both languages: names, symbols and the page-wide notices. */
+const SHARED = {
+  customPreset: "CUSTOM",
+  themeLabels: {
+    tomato: "Tomato Patch",
+    native: "Tandlet Native",
+    warm: "Warm Retro",
+    neon: "Neon Cyber",
+    pink: "Soft Pink",
+  },
+  languageLabels: { system: "System", zh: "中文", en: "English" },
+  checkForUpdatesIcon: "↻",
+  unsavedMark: "●",
+  stepDown: (label: string) => `${label} -`,
+  stepUp: (label: string) => `${label} +`,
+  percent: (value: number) => `${value}%`,
+  renderFailed: "Timer failed to render.",
+  notchUnavailable: "Notch mode is unavailable on this display. Tandlet will stay in the menu bar.",
+  notchUnavailableReason: (reason: string) => `Reason: ${reason}`,
+  notchPet: "Tandlet pet",
+} satisfies Partial<MainTexts>;
+
 const en: MainTexts = {
   loadout: "LOADOUT",
   loadoutSubtitle: "Configure your buddy, focus rules, and system behavior.",
@@ -130,6 +152,7 @@ const en: MainTexts = {
   updateErrorUnknown: "The update check failed",
 
   closeActivity: "Done",
+  ...SHARED,
 };
 
 const zh: MainTexts = {
@@ -258,6 +281,7 @@ const zh: MainTexts = {
   updateErrorUnknown: "检查更新失败",
 
   closeActivity: "完成",
+  ...SHARED,
 };
 
 export const MAIN_TEXTS: Record<Language, MainTexts> = { en, zh };
