@@ -185,7 +185,20 @@ async function tabWalk(page: Page, limit: number): Promise<Stop[]> {
   return stops;
 }
 
-const WALKS = ["popover idle", "settings buddy", "settings focus", "settings system", "activity map", "activity insights", "activity badges", "update offer", "update error"];
+// Every view; the notch and pet pages have no control, and Tab must find none there either.
+const WALKS = [
+  "popover idle",
+  "settings buddy",
+  "settings focus",
+  "settings system",
+  "activity map",
+  "activity insights",
+  "activity badges",
+  "update offer",
+  "update error",
+  "notch",
+  "pet",
+];
 
 describe("keyboard walk in Chromium", () => {
   for (const name of WALKS) {
