@@ -13,6 +13,7 @@
 #include "common/diagnostics.h"
 #include "platform/gtk/embedded_resources.h"
 #include "platform/gtk/gtk_monitors.h"
+#include "platform/gtk/locale_language.h"
 #include "platform/gtk/navigation_policy.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/gtk/page_bridge.h"
@@ -125,7 +126,8 @@ int32_t to_physical(double logical, int scale) {
 
 }  // namespace
 
-GtkApp::GtkApp(GtkAppOptions options) : options_(options) {
+GtkApp::GtkApp(GtkAppOptions options)
+    : options_(options), system_language_(process_language_tag()) {
     register_embedded_resources();
     context_ = new_page_context();
     accent_.read_theme_colour();
