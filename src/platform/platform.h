@@ -83,6 +83,7 @@ struct WindowSpec {
     bool transparent = false;
     bool always_on_top = false;
     bool skip_taskbar = false;
+    bool hide_on_escape = false;  // a popup: Escape hides it
 };
 
 struct MenuItem {

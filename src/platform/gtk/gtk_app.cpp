@@ -12,6 +12,7 @@
 #include "app/identity.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/embedded_resources.h"
+#include "platform/gtk/escape_hides.h"
 #include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/locale_language.h"
 #include "platform/gtk/navigation_policy.h"
@@ -217,6 +218,7 @@ Status GtkApp::create_window(const WindowSpec& spec) {
     g_signal_connect(window, "focus-out-event", G_CALLBACK(PageWindowSignals::on_focus_out),
                      w.get());
     g_signal_connect(window, "destroy", G_CALLBACK(PageWindowSignals::on_destroy), w.get());
+    if (spec.hide_on_escape) hide_on_escape(window);
 
     // The native window exists from creation on (hidden), so the desktop can see its title.
     gtk_widget_realize(window);
