@@ -37,10 +37,13 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     // 3. Settings. Unreadable ones never stop the start: the defaults are used, and the timer
     // and display mode keep what they start with.
     window::AppSettings settings = window::default_app_settings();
+    // Unreadable settings leave the back end's own texts English, as they always were.
+    window::AppLanguage language = window::AppLanguage::En;
     if (auto loaded = window::load_app_settings(app); !loaded) {
         report_failure("failed to load saved settings", loaded.error());
     } else {
         settings = *loaded;
+        language = settings.language;
         // 4. The timer from the settings' minutes.
         timer::TimerState* timer_state = app.state<timer::TimerState>();
         if (!timer_state) return fail("TimerState is not registered with the application");
@@ -52,7 +55,7 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
             return applied;
     }
     // 6-7. Tray icon and menu; first menu bar pet frame.
-    if (Status tray = window::setup_tray(app); !tray) return tray;
+    if (Status tray = window::setup_tray(app, language); !tray) return tray;
     if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet) return pet;
     // 8. Workers, in order: appearance watcher, timer, menu bar pet, desktop pet.
     if (options.start_workers) {

@@ -83,6 +83,7 @@ struct WindowSpec {
     bool transparent = false;
     bool always_on_top = false;
     bool skip_taskbar = false;
+    bool hide_on_escape = false;  // a popup: Escape hides it
 };
 
 struct MenuItem {
@@ -240,6 +241,9 @@ class App {
     virtual Autostart& autostart() = 0;
     virtual std::optional<AccentColor> accent_color() = 0;
     virtual Status open_url(const std::string& url) = 0;  // system default handler
+    // The desktop's language as a tag such as "zh-CN" or "en-US", as the pages' web view
+    // reads it (their "system" language); empty when the desktop names none.
+    virtual std::string system_language() const = 0;
 
     // ---- process ----
     virtual void exit(int code) = 0;

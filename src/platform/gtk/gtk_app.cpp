@@ -12,7 +12,9 @@
 #include "app/identity.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/embedded_resources.h"
+#include "platform/gtk/escape_hides.h"
 #include "platform/gtk/gtk_monitors.h"
+#include "platform/gtk/locale_language.h"
 #include "platform/gtk/navigation_policy.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/gtk/page_bridge.h"
@@ -125,7 +127,8 @@ int32_t to_physical(double logical, int scale) {
 
 }  // namespace
 
-GtkApp::GtkApp(GtkAppOptions options) : options_(options) {
+GtkApp::GtkApp(GtkAppOptions options)
+    : options_(options), system_language_(process_language_tag()) {
     register_embedded_resources();
     context_ = new_page_context();
     accent_.read_theme_colour();
@@ -215,6 +218,7 @@ Status GtkApp::create_window(const WindowSpec& spec) {
     g_signal_connect(window, "focus-out-event", G_CALLBACK(PageWindowSignals::on_focus_out),
                      w.get());
     g_signal_connect(window, "destroy", G_CALLBACK(PageWindowSignals::on_destroy), w.get());
+    if (spec.hide_on_escape) hide_on_escape(window);
 
     // The native window exists from creation on (hidden), so the desktop can see its title.
     gtk_widget_realize(window);

@@ -75,6 +75,7 @@ class GtkApp : public App {
     Autostart& autostart() override { return autostart_; }
     std::optional<AccentColor> accent_color() override { return accent_.current(); }
     Status open_url(const std::string& url) override;
+    std::string system_language() const override { return system_language_; }
     void exit(int code) override;
     void restart() override;
 
@@ -104,6 +105,7 @@ class GtkApp : public App {
     DbusNotifier notifier_;
     AccentSource accent_;
     XdgAutostart autostart_;
+    const std::string system_language_;  // the locale does not change while the program runs
     std::atomic<int> exit_code_{0};
 
     friend struct PageWindowSignals;
