@@ -11,37 +11,28 @@ namespace {
 // Commands from the command line come from no window.
 constexpr const char* kNoWindow = "";
 
-const char* timer_command_name(InstanceCommand command) {
-    switch (command) {
-        case InstanceCommand::Start:
-            return "timer_start";
-        case InstanceCommand::Pause:
-            return "timer_pause";
-        case InstanceCommand::Resume:
-            return "timer_resume";
-        case InstanceCommand::Skip:
-            return "timer_skip";
-        case InstanceCommand::Reset:
-            return "timer_reset";
-        case InstanceCommand::Status:
-            return "timer_get_state";
-        default:
-            return nullptr;
-    }
-}
+struct Route {
+    InstanceCommand command;
+    const char* timer_command;  // the application command, or
+    const char* menu_item;      // the tray menu item that does the same
+};
 
-// The tray menu item that does the same.
-const char* menu_item(InstanceCommand command) {
-    switch (command) {
-        case InstanceCommand::Settings:
-            return "settings-open";
-        case InstanceCommand::Activity:
-            return "activity-open";
-        case InstanceCommand::Quit:
-            return "app-quit";
-        default:
-            return nullptr;
-    }
+constexpr Route kRoutes[] = {
+    {InstanceCommand::Start, "timer_start", nullptr},
+    {InstanceCommand::Pause, "timer_pause", nullptr},
+    {InstanceCommand::Resume, "timer_resume", nullptr},
+    {InstanceCommand::Skip, "timer_skip", nullptr},
+    {InstanceCommand::Reset, "timer_reset", nullptr},
+    {InstanceCommand::Status, "timer_get_state", nullptr},
+    {InstanceCommand::Settings, nullptr, "settings-open"},
+    {InstanceCommand::Activity, nullptr, "activity-open"},
+    {InstanceCommand::Quit, nullptr, "app-quit"},
+};
+
+const Route& route_of(InstanceCommand command) {
+    for (const Route& route : kRoutes)
+        if (route.command == command) return route;
+    return kRoutes[0];  // unreachable: every command has its route
 }
 
 }  // namespace
@@ -51,12 +42,13 @@ std::string snapshot_line(const Json& snapshot) {
 }
 
 InstanceReply run_instance_command(platform::App& app, InstanceCommand command) {
-    if (const char* name = timer_command_name(command)) {
-        auto snapshot = handle_page_request(app, kNoWindow, name, Json::object());
+    const Route& route = route_of(command);
+    if (route.timer_command) {
+        auto snapshot = handle_page_request(app, kNoWindow, route.timer_command, Json::object());
         if (!snapshot) return {1, "", snapshot.error()};
         return {0, snapshot_line(*snapshot), ""};
     }
-    window::handle_tray_menu_event(app, menu_item(command));
+    window::handle_tray_menu_event(app, route.menu_item);
     return {};
 }
 

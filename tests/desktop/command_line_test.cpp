@@ -12,6 +12,7 @@
 #include "common/json.h"
 #include "data/repository.h"
 #include "data/sqlite.h"
+#include "platform/gtk/display_route.h"
 #include "program_runs.h"
 
 namespace tandlet::desktop_test {
@@ -141,6 +142,32 @@ TEST(CommandLine, StatusWatchAndQuitNeverStartTheProgram) {
         EXPECT_EQ(run.err, "Tandlet is not running.\n") << option;
     }
     expect_not_started();
+}
+
+TEST(CommandLine, WaylandSessionsRunOnXWaylandUnlessTheUserChoseABackend) {
+    using platform::gtk::DisplayRoute;
+    struct Case {
+        std::optional<std::string> wayland, backend, x;
+        DisplayRoute route;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, ":0", DisplayRoute::AsIs},
+        {"", std::nullopt, ":0", DisplayRoute::AsIs},
+        {"wayland-0", std::nullopt, ":0", DisplayRoute::XWayland},
+        {"wayland-0", "", ":1", DisplayRoute::XWayland},
+        {"wayland-0", "wayland", ":0", DisplayRoute::AsIs},
+        {"wayland-0", "x11", std::nullopt, DisplayRoute::AsIs},
+        {"wayland-0", std::nullopt, std::nullopt, DisplayRoute::NativeWayland},
+        {"wayland-0", std::nullopt, "", DisplayRoute::NativeWayland},
+    };
+    for (const auto& c : cases) {
+        DisplayRoute route = platform::gtk::choose_display_route(c.wayland, c.backend, c.x);
+        EXPECT_EQ(route, c.route) << c.wayland.value_or("-") << " " << c.backend.value_or("-")
+                                  << " " << c.x.value_or("-");
+        // Only a session without XWayland leaves something out, and says so.
+        EXPECT_EQ(platform::gtk::display_route_notice(route).has_value(),
+                  route == DisplayRoute::NativeWayland);
+    }
 }
 
 // ---- the history export, beside a program that writes ----

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "app/instance_commands.h"
 #include "app/setup.h"
@@ -34,28 +35,20 @@ void set_window_icons() {
 
 std::optional<app::InstanceCommand> instance_command(CliAction action) {
     using app::InstanceCommand;
-    switch (action) {
-        case CliAction::Start:
-            return InstanceCommand::Start;
-        case CliAction::Pause:
-            return InstanceCommand::Pause;
-        case CliAction::Resume:
-            return InstanceCommand::Resume;
-        case CliAction::Skip:
-            return InstanceCommand::Skip;
-        case CliAction::Reset:
-            return InstanceCommand::Reset;
-        case CliAction::Status:
-            return InstanceCommand::Status;
-        case CliAction::Settings:
-            return InstanceCommand::Settings;
-        case CliAction::Activity:
-            return InstanceCommand::Activity;
-        case CliAction::Quit:
-            return InstanceCommand::Quit;
-        default:
-            return std::nullopt;
-    }
+    constexpr std::pair<CliAction, InstanceCommand> kCommands[] = {
+        {CliAction::Start, InstanceCommand::Start},
+        {CliAction::Pause, InstanceCommand::Pause},
+        {CliAction::Resume, InstanceCommand::Resume},
+        {CliAction::Skip, InstanceCommand::Skip},
+        {CliAction::Reset, InstanceCommand::Reset},
+        {CliAction::Status, InstanceCommand::Status},
+        {CliAction::Settings, InstanceCommand::Settings},
+        {CliAction::Activity, InstanceCommand::Activity},
+        {CliAction::Quit, InstanceCommand::Quit},
+    };
+    for (const auto& [cli, command] : kCommands)
+        if (cli == action) return command;
+    return std::nullopt;
 }
 
 void print_to(GApplicationCommandLine* command_line, const std::string& line) {

@@ -8,6 +8,7 @@
 
 #include "app/identity.h"
 #include "common/diagnostics.h"
+#include "platform/gtk/bus_names.h"
 #include "platform/gtk/command_line.h"
 #include "platform/gtk/display_route.h"
 #include "platform/gtk/history_export_command.h"
@@ -28,17 +29,9 @@ constexpr const char* kNotRunning = "Tandlet is not running.\n";
 // Whether a Tandlet already owns the application's name on the session bus.
 bool instance_running() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", identity::kAppId), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    g_object_unref(bus);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
+    const bool running = name_has_owner(bus, identity::kAppId);
+    if (bus) g_object_unref(bus);
+    return running;
 }
 
 // The GtkApplication: this launch becomes the running instance, or hands its command line to

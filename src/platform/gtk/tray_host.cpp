@@ -5,22 +5,11 @@
 
 #include <string>
 
+#include "platform/gtk/bus_names.h"
+
 namespace tandlet::platform::gtk {
 
 namespace {
-
-bool watcher_on_bus(GDBusConnection* bus) {
-    if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", kStatusNotifierWatcher), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
-}
 
 // The XEmbed system tray protocol: a manager owns the selection _NET_SYSTEM_TRAY_S<screen>.
 bool xembed_manager_on_screen() {
@@ -35,7 +24,7 @@ bool xembed_manager_on_screen() {
 }  // namespace
 
 bool tray_host_present(GDBusConnection* bus) {
-    return watcher_on_bus(bus) || xembed_manager_on_screen();
+    return name_has_owner(bus, kStatusNotifierWatcher) || xembed_manager_on_screen();
 }
 
 }  // namespace tandlet::platform::gtk
