@@ -96,9 +96,11 @@ void PrimaryInstance::start(GApplication* application) {
         report_failure("fatal: failed to start Tandlet", setup.error());
         end_process(1);
     }
-    GDBusConnection* bus = g_application_get_dbus_connection(application);
-    if (bus) timer_bus_ = std::make_unique<TimerBusService>(*app_, bus);
-    start_presentation(bus);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
+        bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+        timer_bus_ = std::make_unique<TimerBusService>(*app_, bus_);
+    }
+    start_presentation(bus_);
 }
 
 void PrimaryInstance::start_presentation(GDBusConnection* bus) {

@@ -26,6 +26,8 @@ class PrimaryInstance {
     void attach(GtkApplication* application);
     // The application, once this process became the primary instance and started it.
     GtkApp* app() const { return app_; }
+    // Its session bus connection, or null (no bus: a single instance of its own).
+    GDBusConnection* bus() const { return bus_; }
 
   private:
     static void on_startup(GApplication* application, gpointer data);
@@ -37,7 +39,8 @@ class PrimaryInstance {
     void present();
 
     DisplayRoute route_;
-    GtkApp* app_ = nullptr;  // lives as long as the process: worker threads keep using it
+    GtkApp* app_ = nullptr;           // lives as long as the process: worker threads keep using it
+    GDBusConnection* bus_ = nullptr;  // kept, as the process is, to the end
     std::unique_ptr<FallbackWindow> fallback_;
     std::unique_ptr<TimerBusService> timer_bus_;
 };

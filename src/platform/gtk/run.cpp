@@ -56,7 +56,7 @@ int run_application(int argc, char** argv) {
     const int status = g_application_run(G_APPLICATION(application), argc, argv);
     if (GtkApp* app = primary.app()) {
         // Replies to the last handed-over command lines (a --quit among them) go out first.
-        if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application)))
+        if (GDBusConnection* bus = primary.bus())
             g_dbus_connection_flush_sync(bus, nullptr, nullptr);
         end_process(app->exit_code());
     }

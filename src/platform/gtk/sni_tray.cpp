@@ -6,6 +6,7 @@
 
 #include "app/identity.h"
 #include "common/diagnostics.h"
+#include "platform/gtk/display_route.h"
 #include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/tray_icon_image.h"
 
@@ -391,6 +392,8 @@ void SniTray::show_status_icon(bool shown) {
         if (status_icon_) gtk_status_icon_set_visible(status_icon_, FALSE);
         return;
     }
+    // XEmbed trays exist only on X11; elsewhere a status icon has nowhere to go.
+    if (!status_icon_ && !display_places_windows()) return;
     if (!status_icon_) {
         status_icon_ = gtk_status_icon_new();
         gtk_status_icon_set_title(status_icon_, identity::kName);

@@ -1,7 +1,7 @@
 #pragma once
 // The tray icon: a StatusNotifierItem on the session bus, registered with the panel's
 // org.kde.StatusNotifierWatcher (again whenever a watcher appears), with its menu exported
-// through dbusmenu. While no watcher is on the bus a GtkStatusIcon stands in. Panels draw
+// through dbusmenu. While no watcher is on the bus a GtkStatusIcon stands in (X11). Panels draw
 // icons square: the icon is the pet alone, and the countdown goes where panels show text
 // beside an icon (the item's label, title and tooltip). Main thread only.
 #include <gio/gio.h>
