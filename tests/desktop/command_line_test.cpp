@@ -264,7 +264,9 @@ TEST(OneInstance, TimerCommandsStartItAndLaterLaunchesHandTheirRequestsOver) {
 
     Json status = snapshot_of(run_program({"--status"}));
     EXPECT_EQ(status["phase"], "focus");
-    EXPECT_TRUE(snapshot_of(run_program({"--pause"}))["isPaused"].get<bool>());
+    // Handing over needs the bus, not a display (a shortcut daemon, a terminal over ssh).
+    const EnvChanges no_display = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    EXPECT_TRUE(snapshot_of(run_program({"--pause"}, no_display))["isPaused"].get<bool>());
     EXPECT_TRUE(snapshot_of(run_program({"--pause"}))["isPaused"].get<bool>());
     EXPECT_FALSE(snapshot_of(run_program({"--resume"}))["isPaused"].get<bool>());
     EXPECT_EQ(snapshot_of(run_program({"--skip"}))["phase"], "shortBreak");
