@@ -12,6 +12,7 @@
 #include "common/json.h"
 #include "data/repository.h"
 #include "data/sqlite.h"
+#include "platform/gtk/command_line.h"
 #include "platform/gtk/display_route.h"
 #include "program_runs.h"
 
@@ -93,13 +94,34 @@ TEST(CommandLine, HelpSpeaksTheProgramsLanguage) {
     EXPECT_NE(chosen.out.find("开始计时"), std::string::npos);
 
     std::ofstream(settings) << R"({"language": "system"})";
-    EXPECT_NE(run_program({"--help"}, {{"LANGUAGE", "zh_CN"}}).out.find("用法"), std::string::npos);
     Finished english = run_program({"--help"}, {{"LANGUAGE", "de"}, {"LANG", "C"}});
     EXPECT_NE(english.out.find("Usage:"), std::string::npos) << english.out;
     std::stringstream kept;
     kept << std::ifstream(settings).rdbuf();
     EXPECT_EQ(kept.str(), R"({"language": "system"})") << "the help never writes the settings";
     fs::remove(settings);
+}
+
+TEST(CommandLine, TheSystemLanguageIsTheLocaleAsThePagesReadIt) {
+    using platform::gtk::CliLanguage;
+    using window::AppLanguage;
+    struct Case {
+        AppLanguage setting;
+        const char* locale;
+        CliLanguage language;
+    };
+    const std::vector<Case> cases = {
+        {AppLanguage::Zh, "C", CliLanguage::Chinese},
+        {AppLanguage::En, "zh_CN.UTF-8", CliLanguage::English},
+        {AppLanguage::System, "zh_CN.UTF-8", CliLanguage::Chinese},
+        {AppLanguage::System, "zh_TW", CliLanguage::Chinese},
+        {AppLanguage::System, "de_DE.UTF-8", CliLanguage::English},
+        {AppLanguage::System, "C", CliLanguage::English},
+        {AppLanguage::System, nullptr, CliLanguage::English},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::gtk::cli_language(c.setting, c.locale), c.language)
+            << (c.locale ? c.locale : "no locale");
 }
 
 TEST(CommandLine, BadInputEndsWithTwoAndOneClearLineAndStartsNothing) {

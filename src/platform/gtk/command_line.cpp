@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <array>
+#include <clocale>
 #include <memory>
 
 #include <fmt/format.h>
@@ -185,6 +186,14 @@ Result<CliRequest> parse_command_line(const std::vector<std::string>& args) {
     return request;
 }
 
+CliLanguage cli_language(window::AppLanguage setting, const char* locale) {
+    if (setting == window::AppLanguage::Zh) return CliLanguage::Chinese;
+    if (setting == window::AppLanguage::En) return CliLanguage::English;
+    // "system", as the pages' web view reads it: the character-type locale ("zh_CN.UTF-8").
+    return locale && g_ascii_strncasecmp(locale, "zh", 2) == 0 ? CliLanguage::Chinese
+                                                               : CliLanguage::English;
+}
+
 CliLanguage program_language() {
     auto chosen = window::AppLanguage::System;
     const auto path = user_config_dir() / window::kSettingsFileName;
@@ -193,12 +202,7 @@ CliLanguage program_language() {
             if (auto it = object->find("language"); it != object->end() && it->is_string())
                 chosen = window::app_language_from_string(it->get<std::string>())
                              .value_or(window::AppLanguage::System);
-    if (chosen == window::AppLanguage::Zh) return CliLanguage::Chinese;
-    if (chosen == window::AppLanguage::En) return CliLanguage::English;
-    // As the pages do: the first preferred language of the user decides.
-    const gchar* const* names = g_get_language_names();
-    return names && names[0] && g_str_has_prefix(names[0], "zh") ? CliLanguage::Chinese
-                                                                 : CliLanguage::English;
+    return cli_language(chosen, std::setlocale(LC_CTYPE, nullptr));
 }
 
 std::string usage_line(CliLanguage language) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "window/settings_model.h"
 
 namespace tandlet::platform::gtk {
 
@@ -39,8 +40,11 @@ Result<CliRequest> parse_command_line(const std::vector<std::string>& args);
 
 enum class CliLanguage { English, Chinese };
 
-// The language of the settings ("zh", "en", or "system": the user's locale), English when the
-// settings cannot be read. Reads the settings file and never writes it.
+// The language of the settings: "zh", "en", or "system", the character-type `locale` (of
+// setlocale) as the pages read it, Chinese when it names Chinese.
+CliLanguage cli_language(window::AppLanguage setting, const char* locale);
+// That language for this user's settings ("system" when they cannot be read) and this
+// process's locale. Reads the settings file and never writes it.
 CliLanguage program_language();
 
 std::string help_text(CliLanguage language);
