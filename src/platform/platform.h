@@ -111,6 +111,13 @@ struct RgbaImage {
     std::vector<uint8_t> rgba;  // width * height * 4, straight (not premultiplied) alpha
 };
 
+// The countdown that a tray image shows to the right of the pet: its text, and how many
+// columns at the image's left hold the pet.
+struct TrayCountdown {
+    std::string text;
+    uint32_t pet_width = 0;
+};
+
 enum class PetMouseType { Down, Dragged, Up };
 // Pointer event on the desktop pet view; screen coordinates in points, origin at the
 // bottom-left of the main screen, y up; window coordinates the same way inside the panel.
@@ -221,6 +228,14 @@ class App {
                                   const std::optional<std::string>& title) = 0;
     virtual Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
     virtual Status set_tray_menu(const std::string& id, const Menu& menu) = 0;
+    // Said before each image: what the next images show beside the pet, or none. Panels that
+    // draw every icon square can show the pet alone and the text beside it; a backend whose
+    // tray shows the image as it is ignores this.
+    virtual void set_tray_countdown(const std::string& id,
+                                    const std::optional<TrayCountdown>& countdown) {
+        (void)id;
+        (void)countdown;
+    }
     virtual void set_tray_handler(const std::string& id,
                                   std::function<void(const TrayEvent&)> handler) = 0;
     virtual void set_menu_handler(std::function<void(const std::string& id)> handler) = 0;
