@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "data/dates.h"
 #include "data/queries.h"
 #include "data/repository.h"
+#include "data/sqlite.h"
 #include "data/store.h"
 #include "platform/headless/headless_app.h"
 #include "support/temp_dir.h"
@@ -182,6 +184,9 @@ class BestKeeper : public benchmark::ConsoleReporter {
 };
 
 // One SQL statement with its parameters, as the sqlite3 shell runs it on the history file.
+// The shell gets the values written into the statement as string literals: binding them with
+// `.parameter set` would run statements of its own on the connection (reading the schema
+// among them), which a script without the query would then take away from a fresh run.
 class ShellQuery {
   public:
     // Fresh: each run opens the file anew, as every command does, so the statement also
@@ -190,7 +195,9 @@ class ShellQuery {
     enum class Connection { Fresh, Warm };
 
     ShellQuery(std::string sql, std::vector<std::string> parameters)
-        : sql_(std::move(sql)), parameters_(std::move(parameters)) {}
+        : sql_(std::move(sql)),
+          parameters_(std::move(parameters)),
+          shell_sql_(with_values(sql_, parameters_)) {}
 
     // Best figures of one run of the statement. The shell's start, and for fresh runs the
     // opening of the file, are taken out by timing a script that leaves the statement out
@@ -208,6 +215,42 @@ class ShellQuery {
             runs.push_back(*f);
         }
         return best(runs);
+    }
+
+    // The number of rows the shell answers, and the number the same statement with the same
+    // values gives through this program's own connection: equal when the shell ran the query
+    // that is timed (a value the shell read differently would mostly match no row).
+    std::optional<size_t> shell_rows(const std::filesystem::path& db,
+                                     const std::filesystem::path& dir) const {
+        const auto script = dir / "shell-rows.sql";
+        const auto answer = dir / "shell-rows.txt";
+        {
+            std::ofstream out(script);
+            out << ".output " << shell_argument(answer.string()) << "\n";
+            out << ".open " << shell_argument(db.string()) << "\n";
+            out << shell_sql_ << ";\n";
+        }
+        if (!run_shell(script)) return std::nullopt;
+        std::ifstream in(answer);
+        size_t rows = 0;
+        for (std::string line; std::getline(in, line);) ++rows;
+        return rows;
+    }
+
+    std::optional<size_t> program_rows(const std::filesystem::path& db) const {
+        auto connection = data::Connection::open_read_only(db.string());
+        if (!connection) return std::nullopt;
+        auto stmt = connection->prepare(sql_);
+        if (!stmt) return std::nullopt;
+        for (size_t i = 0; i < parameters_.size(); ++i)
+            if (!stmt->bind_text(int(i) + 1, parameters_[i])) return std::nullopt;
+        size_t rows = 0;
+        for (;;) {
+            auto row = stmt->step();
+            if (!row) return std::nullopt;
+            if (!*row) return rows;
+            ++rows;
+        }
     }
 
   private:
@@ -230,23 +273,60 @@ class ShellQuery {
             out << ".output /dev/null\n";
             const int connections = mode == Connection::Fresh ? copies : 1;
             for (int c = 0; c < connections; ++c) {
-                out << ".open '" << db.string() << "'\n";
-                // The value is an SQL expression; the outer quotes keep the shell's own.
-                for (size_t i = 0; i < parameters_.size(); ++i)
-                    out << ".parameter set ?" << i + 1 << " \"'" << parameters_[i] << "'\"\n";
+                out << ".open " << shell_argument(db.string()) << "\n";
                 const int statements = mode == Connection::Fresh ? 1 : copies;
                 if (with_statement)
-                    for (int i = 0; i < statements; ++i) out << sql_ << ";\n";
+                    for (int i = 0; i < statements; ++i) out << shell_sql_ << ";\n";
             }
         }
-        const std::string command = fmt::format("sqlite3 -batch -bail < '{}'", script.string());
         const double cpu_before = children_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
-        const int status = std::system(command.c_str());
+        const bool ran = run_shell(script);
         const auto end = std::chrono::steady_clock::now();
-        if (status != 0) return std::nullopt;
+        if (!ran) return std::nullopt;
         return Figures{std::chrono::duration<double, std::milli>(end - start).count(),
                        children_cpu_ms() - cpu_before};
+    }
+
+    // The shell gives back the memory of a closed connection's page cache to the system, and
+    // faults it in again for the next one: in a small process that alone about doubles a
+    // fresh connection's cost of a long scan. A long-lived process such as this program's
+    // keeps its heap, so the shell is asked to keep its too.
+    static bool run_shell(const std::filesystem::path& script) {
+        const std::string command = fmt::format(
+            "GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824 "
+            "sqlite3 -batch -bail < '{}'",
+            script.string());
+        return std::system(command.c_str()) == 0;
+    }
+
+    // The statement with each parameter ?N replaced by its value as an SQL text literal.
+    static std::string with_values(const std::string& sql, const std::vector<std::string>& values) {
+        std::string out;
+        for (size_t i = 0; i < sql.size(); ++i) {
+            if (sql[i] != '?') {
+                out += sql[i];
+                continue;
+            }
+            size_t n = 0;
+            while (i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1])))
+                n = n * 10 + size_t(sql[++i] - '0');
+            out += '\'';
+            for (char c : values.at(n - 1))
+                out += c == '\'' ? std::string("''") : std::string(1, c);
+            out += '\'';
+        }
+        return out;
+    }
+
+    // One argument of a dot command: in double quotes, where a backslash escapes.
+    static std::string shell_argument(const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
     }
 
     // Processor time of every child process waited for so far.
@@ -259,12 +339,13 @@ class ShellQuery {
 
     std::string sql_;
     std::vector<std::string> parameters_;
+    std::string shell_sql_;
 };
 
 class Report {
   public:
     void figures(const std::string& what, const Figures& f, const std::string& note = "") {
-        std::printf("  %-32s %8.3f %8.3f   %s\n", what.c_str(), f.cpu_ms, f.wall_ms, note.c_str());
+        std::printf("  %-40s %8.3f %8.3f   %s\n", what.c_str(), f.cpu_ms, f.wall_ms, note.c_str());
     }
     void verdict(const std::string& what, const Figures& f, const std::string& budget, bool met) {
         all_met_ = all_met_ && met;
@@ -272,7 +353,7 @@ class Report {
     }
     void missing(const std::string& what, const char* why) {
         all_met_ = false;
-        std::printf("  %-32s not measured: %s\n", what.c_str(), why);
+        std::printf("  %-40s not measured: %s\n", what.c_str(), why);
     }
     bool all_met() const { return all_met_; }
 
@@ -313,12 +394,17 @@ bool check_budgets(const BestKeeper& measured) {
     std::ifstream("/proc/loadavg") >> load;
     std::printf("\nHistory budgets: %d sessions over %d days, best of %d runs, load average %s\n",
                 kSessions, kDays, kRepetitions, load.c_str());
-    std::printf("  %-32s %8s %8s   %s\n", "", "cpu ms", "wall ms", "budget (on cpu time)");
+    std::printf("  %-40s %8s %8s   %s\n", "", "cpu ms", "wall ms", "budget (on cpu time)");
     Report report;
     for (const Command& c : commands) {
         auto command = measured.best_of(c.benchmark);
         if (!command) {
             report.missing(c.label, "its benchmark was filtered out");
+            continue;
+        }
+        const auto rows = c.query.shell_rows(db, h.dir.path());
+        if (!rows || rows != c.query.program_rows(db)) {
+            report.missing(c.label, "the sqlite3 shell failed or answered other rows");
             continue;
         }
         auto fresh = c.query.measure(db, h.dir.path(), ShellQuery::Connection::Fresh);
@@ -334,7 +420,7 @@ bool check_budgets(const BestKeeper& measured) {
         };
         report.verdict(c.label, *command, times(*fresh) + " <= 1.5",
                        command->cpu_ms <= 1.5 * fresh->cpu_ms);
-        report.figures("  sqlite3, fresh connection", *fresh);
+        report.figures(fmt::format("  sqlite3, fresh connection, {} rows", *rows), *fresh);
         report.figures("  sqlite3, warm connection", *warm, times(*warm));
     }
     if (auto all = measured.best_of("BM_ActivityViewCommands"))
