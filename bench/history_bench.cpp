@@ -361,8 +361,10 @@ class Report {
     bool all_met_ = true;
 };
 
-// Budgets are judged on processor time, which does not depend on what else the machine runs;
-// on an idle machine the wall times beside them come out about the same. Each command is set
+// Budgets are judged on processor time: wall time also counts the waits for a processor, and
+// on a busy machine those can be most of it. Processor time still grows somewhat when other
+// work shares the caches, so the load average is shown with the figures; on an idle machine
+// the wall times beside them come out about the same. Each command is set
 // against the shell running its SQL on a fresh connection, since every command opens its own
 // (the shell's warm-connection figure is shown beside it).
 bool check_budgets(const BestKeeper& measured) {
