@@ -6,25 +6,25 @@
 // After the benchmarks the budgets are checked: the four activity commands together at most
 // 20 ms, the ten-year heatmap at most 50 ms, and each command at most 1.5 times the same SQL
 // run by the sqlite3 shell on the same file in the same run. Each figure is the best of seven
-// repetitions, as other work on the machine only ever adds time; the program ends with
-// status 1 when a budget is missed.
+// rounds, as other work on the machine only ever adds time; the program ends with status 1
+// when a budget is missed. With --benchmark_filter only the chosen benchmarks run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <fmt/format.h>
 
@@ -97,12 +97,6 @@ Json today() {
     return Json{{"today", data::format_date_key(kToday)}};
 }
 
-constexpr int kRepetitions = 7;
-
-double least(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
 void BM_ActivityViewCommands(benchmark::State& state) {
     History& h = history();
     const Json weeks = range(84);
@@ -113,27 +107,21 @@ void BM_ActivityViewCommands(benchmark::State& state) {
         benchmark::DoNotOptimize(h.invoke("focus_statistics", today()));
     }
 }
-BENCHMARK(BM_ActivityViewCommands)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->ComputeStatistics("best", least)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ActivityViewCommands)->Unit(benchmark::kMillisecond);
 
 void BM_Command(benchmark::State& state, const char* cmd, Json args) {
     History& h = history();
     for (auto _ : state) benchmark::DoNotOptimize(h.invoke(cmd, args));
 }
-#define HISTORY_COMMAND(name, cmd, args)           \
-    BENCHMARK_CAPTURE(BM_Command, name, cmd, args) \
-        ->Unit(benchmark::kMillisecond)            \
-        ->Repetitions(kRepetitions)                \
-        ->ComputeStatistics("best", least)         \
-        ->ReportAggregatesOnly(true)
-HISTORY_COMMAND(heatmap_84_days, "focus_heatmap", range(84));
-HISTORY_COMMAND(hourly_84_days, "focus_hourly_summary", range(84));
-HISTORY_COMMAND(streak, "focus_streak", today());
-HISTORY_COMMAND(statistics, "focus_statistics", today());
-HISTORY_COMMAND(heatmap_3650_days, "focus_heatmap", range(3650));
+BENCHMARK_CAPTURE(BM_Command, heatmap_84_days, "focus_heatmap", range(84))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Command, hourly_84_days, "focus_hourly_summary", range(84))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Command, streak, "focus_streak", today())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Command, statistics, "focus_statistics", today())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Command, heatmap_3650_days, "focus_heatmap", range(3650))
+    ->Unit(benchmark::kMillisecond);
 // A range far longer than the history: the cost follows the size of the answer.
 BENCHMARK_CAPTURE(BM_Command, heatmap_100_years, "focus_heatmap", range(36500))
     ->Unit(benchmark::kMillisecond);
@@ -151,37 +139,37 @@ struct Figures {
     double cpu_ms = 0;
 };
 
+// The lowest of each figure, as other work on the machine only ever adds time.
 Figures best(const std::vector<Figures>& runs) {
-    auto lowest = [&](double Figures::*field) {
-        std::vector<double> values;
-        for (const Figures& f : runs) values.push_back(f.*field);
-        return least(values);
-    };
-    return {lowest(&Figures::wall_ms), lowest(&Figures::cpu_ms)};
+    Figures out = runs.front();
+    for (const Figures& f : runs) {
+        out.wall_ms = std::min(out.wall_ms, f.wall_ms);
+        out.cpu_ms = std::min(out.cpu_ms, f.cpu_ms);
+    }
+    return out;
 }
 
-// The console report, keeping each benchmark's best figures.
-class BestKeeper : public benchmark::ConsoleReporter {
-  public:
-    using ConsoleReporter::ConsoleReporter;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "best") continue;
-            const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            best_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ms,
-                                                 run.GetAdjustedCPUTime() * to_ms};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::optional<Figures> best_of(const std::string& name) const {
-        auto it = best_.find(name);
-        if (it == best_.end()) return std::nullopt;
-        return it->second;
-    }
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
-  private:
-    std::map<std::string, Figures> best_;
-};
+// One call's figures: the call is repeated for about 150 ms of processor time, as the
+// shell's statements are below, and the figures divided among the calls.
+template <class Call>
+Figures per_call(Call&& call) {
+    const double cpu_start = thread_cpu_ms();
+    const auto wall_start = std::chrono::steady_clock::now();
+    int calls = 0;
+    do {
+        call();
+        ++calls;
+    } while (calls < 3 || thread_cpu_ms() - cpu_start < 150.0);
+    const std::chrono::duration<double, std::milli> wall =
+        std::chrono::steady_clock::now() - wall_start;
+    return {wall.count() / calls, (thread_cpu_ms() - cpu_start) / calls};
+}
 
 // One SQL statement with its parameters, as the sqlite3 shell runs it on the history file.
 // The shell gets the values written into the statement as string literals: binding them with
@@ -199,22 +187,26 @@ class ShellQuery {
           parameters_(std::move(parameters)),
           shell_sql_(with_values(sql_, parameters_)) {}
 
-    // Best figures of one run of the statement. The shell's start, and for fresh runs the
-    // opening of the file, are taken out by timing a script that leaves the statement out
-    // beside each script with `copies` of it.
-    std::optional<Figures> measure(const std::filesystem::path& db,
-                                   const std::filesystem::path& dir, Connection mode) const {
+    // How many copies of the statement one script holds: enough for about 150 ms of
+    // statements, so the jitter of the shell's start stays small beside them.
+    std::optional<int> copies(const std::filesystem::path& db, const std::filesystem::path& dir,
+                              Connection mode) const {
         auto probe = per_statement(db, dir, mode, 3);
         if (!probe) return std::nullopt;
-        // Enough copies for about 150 ms of statements, so the start's jitter stays small.
-        const int copies = std::clamp(int(150.0 / std::max(probe->cpu_ms, 0.01)), 3, 2000);
-        std::vector<Figures> runs;
-        for (int i = 0; i < kRepetitions; ++i) {
-            auto f = per_statement(db, dir, mode, copies);
-            if (!f) return std::nullopt;
-            runs.push_back(*f);
-        }
-        return best(runs);
+        return std::clamp(int(150.0 / std::max(probe->cpu_ms, 0.01)), 3, 2000);
+    }
+
+    // The figures of one run of the statement. The shell's start, and for fresh runs the
+    // opening of the file, are taken out by timing a script that leaves the statement out
+    // beside a script with `copies` of it.
+    std::optional<Figures> per_statement(const std::filesystem::path& db,
+                                         const std::filesystem::path& dir, Connection mode,
+                                         int copies) const {
+        auto without = run(db, dir, mode, copies, false);
+        auto with = run(db, dir, mode, copies, true);
+        if (!without || !with) return std::nullopt;
+        return Figures{std::max(0.0, with->wall_ms - without->wall_ms) / copies,
+                       std::max(0.0, with->cpu_ms - without->cpu_ms) / copies};
     }
 
     // The number of rows the shell answers, and the number the same statement with the same
@@ -254,16 +246,6 @@ class ShellQuery {
     }
 
   private:
-    std::optional<Figures> per_statement(const std::filesystem::path& db,
-                                         const std::filesystem::path& dir, Connection mode,
-                                         int copies) const {
-        auto without = run(db, dir, mode, copies, false);
-        auto with = run(db, dir, mode, copies, true);
-        if (!without || !with) return std::nullopt;
-        return Figures{std::max(0.0, with->wall_ms - without->wall_ms) / copies,
-                       std::max(0.0, with->cpu_ms - without->cpu_ms) / copies};
-    }
-
     std::optional<Figures> run(const std::filesystem::path& db, const std::filesystem::path& dir,
                                Connection mode, int copies, bool with_statement) const {
         const auto script = dir / "shell-script.sql";
@@ -362,75 +344,120 @@ class Report {
 };
 
 // Budgets are judged on processor time: wall time also counts the waits for a processor, and
-// on a busy machine those can be most of it. Processor time still grows somewhat when other
-// work shares the caches, so the load average is shown with the figures; on an idle machine
-// the wall times beside them come out about the same. Each command is set
-// against the shell running its SQL on a fresh connection, since every command opens its own
-// (the shell's warm-connection figure is shown beside it).
-bool check_budgets(const BestKeeper& measured) {
+// on a busy machine those can be most of it. Processor time still grows when other work
+// shares the caches, so the load average is shown with the figures, and every figure is the
+// best of seven rounds that each time a command, then its SQL in the shell, in turn: a busy
+// spell weighs on both sides of a comparison alike. Each command is set against the shell
+// running its SQL on a fresh connection, since every command opens its own (the shell's
+// warm-connection figure is shown beside it). On an idle machine the wall times come out
+// about the same as the processor times.
+constexpr int kRounds = 7;
+
+bool check_budgets() {
     History& h = history();
     const auto db = *data::database_path(h.app);
+    const auto dir = h.dir.path();
     const std::string first_of_weeks = data::format_date_key(kToday - date::days{83});
     const std::string first_of_years = data::format_date_key(kToday - date::days{kDays - 1});
     const std::string last = data::format_date_key(kToday);
     struct Command {
         const char* label;
-        const char* benchmark;
+        const char* cmd;
+        Json args;
         ShellQuery query;
     };
     const std::vector<Command> commands = {
         {"focus_heatmap, 84 days",
-         "BM_Command/heatmap_84_days",
+         "focus_heatmap",
+         range(84),
          {data::queries::kDayTotalsBetween, {first_of_weeks, last}}},
         {"focus_hourly_summary, 84 days",
-         "BM_Command/hourly_84_days",
+         "focus_hourly_summary",
+         range(84),
          {data::queries::kHourlyRows, {first_of_weeks, last}}},
-        {"focus_streak", "BM_Command/streak", {data::queries::kFocusDates, {}}},
-        {"focus_statistics", "BM_Command/statistics", {data::queries::kAllDayTotals, {}}},
+        {"focus_streak", "focus_streak", today(), {data::queries::kFocusDates, {}}},
+        {"focus_statistics", "focus_statistics", today(), {data::queries::kAllDayTotals, {}}},
         {"focus_heatmap, 3,650 days",
-         "BM_Command/heatmap_3650_days",
+         "focus_heatmap",
+         range(kDays),
          {data::queries::kDayTotalsBetween, {first_of_years, last}}},
     };
+    // What the rounds gather for each command, in the same order.
+    struct Measured {
+        size_t rows = 0;
+        int fresh_copies = 0;
+        int warm_copies = 0;
+        std::vector<Figures> runs, fresh_runs, warm_runs;
+    };
+    std::vector<Measured> measured(commands.size());
+
+    Report report;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const ShellQuery& query = commands[i].query;
+        const auto rows = query.shell_rows(db, dir);
+        if (!rows || rows != query.program_rows(db)) {
+            report.missing(commands[i].label, "the sqlite3 shell failed or answered other rows");
+            return false;
+        }
+        auto fresh = query.copies(db, dir, ShellQuery::Connection::Fresh);
+        auto warm = query.copies(db, dir, ShellQuery::Connection::Warm);
+        if (!fresh || !warm) {
+            report.missing(commands[i].label, "the sqlite3 shell failed");
+            return false;
+        }
+        measured[i].rows = *rows;
+        measured[i].fresh_copies = *fresh;
+        measured[i].warm_copies = *warm;
+    }
+
+    std::vector<Figures> view_runs;
+    const Json weeks = range(84);
+    for (int round = 1; round <= kRounds; ++round) {
+        std::fprintf(stderr, "history budgets: round %d of %d\n", round, kRounds);
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const Command& c = commands[i];
+            Measured& m = measured[i];
+            m.runs.push_back(per_call([&] { h.invoke(c.cmd, c.args); }));
+            auto fresh =
+                c.query.per_statement(db, dir, ShellQuery::Connection::Fresh, m.fresh_copies);
+            auto warm = c.query.per_statement(db, dir, ShellQuery::Connection::Warm, m.warm_copies);
+            if (!fresh || !warm) {
+                report.missing(c.label, "the sqlite3 shell failed");
+                return false;
+            }
+            m.fresh_runs.push_back(*fresh);
+            m.warm_runs.push_back(*warm);
+        }
+        view_runs.push_back(per_call([&] {
+            h.invoke("focus_heatmap", weeks);
+            h.invoke("focus_hourly_summary", weeks);
+            h.invoke("focus_streak", today());
+            h.invoke("focus_statistics", today());
+        }));
+    }
 
     std::string load = "unknown";
     std::ifstream("/proc/loadavg") >> load;
-    std::printf("\nHistory budgets: %d sessions over %d days, best of %d runs, load average %s\n",
-                kSessions, kDays, kRepetitions, load.c_str());
+    std::printf("\nHistory budgets: %d sessions over %d days, best of %d rounds, load average %s\n",
+                kSessions, kDays, kRounds, load.c_str());
     std::printf("  %-40s %8s %8s   %s\n", "", "cpu ms", "wall ms", "budget (on cpu time)");
-    Report report;
-    for (const Command& c : commands) {
-        auto command = measured.best_of(c.benchmark);
-        if (!command) {
-            report.missing(c.label, "its benchmark was filtered out");
-            continue;
-        }
-        const auto rows = c.query.shell_rows(db, h.dir.path());
-        if (!rows || rows != c.query.program_rows(db)) {
-            report.missing(c.label, "the sqlite3 shell failed or answered other rows");
-            continue;
-        }
-        auto fresh = c.query.measure(db, h.dir.path(), ShellQuery::Connection::Fresh);
-        auto warm = c.query.measure(db, h.dir.path(), ShellQuery::Connection::Warm);
-        if (!fresh || !warm) {
-            report.missing(c.label, "the sqlite3 shell is missing or failed");
-            continue;
-        }
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Measured& m = measured[i];
+        const Figures command = best(m.runs), fresh = best(m.fresh_runs), warm = best(m.warm_runs);
         auto times = [&](const Figures& shell) {
             return fmt::format("x{:.2f} (wall x{:.2f})",
-                               command->cpu_ms / std::max(shell.cpu_ms, 1e-6),
-                               command->wall_ms / std::max(shell.wall_ms, 1e-6));
+                               command.cpu_ms / std::max(shell.cpu_ms, 1e-6),
+                               command.wall_ms / std::max(shell.wall_ms, 1e-6));
         };
-        report.verdict(c.label, *command, times(*fresh) + " <= 1.5",
-                       command->cpu_ms <= 1.5 * fresh->cpu_ms);
-        report.figures(fmt::format("  sqlite3, fresh connection, {} rows", *rows), *fresh);
-        report.figures("  sqlite3, warm connection", *warm, times(*warm));
+        report.verdict(commands[i].label, command, times(fresh) + " <= 1.5",
+                       command.cpu_ms <= 1.5 * fresh.cpu_ms);
+        report.figures(fmt::format("  sqlite3, fresh connection, {} rows", m.rows), fresh);
+        report.figures("  sqlite3, warm connection", warm, times(warm));
     }
-    if (auto all = measured.best_of("BM_ActivityViewCommands"))
-        report.verdict("four activity commands", *all, "<= 20 ms", all->cpu_ms <= 20.0);
-    else
-        report.missing("four activity commands", "its benchmark was filtered out");
-    if (auto years = measured.best_of("BM_Command/heatmap_3650_days"))
-        report.verdict("focus_heatmap, 3,650 days", *years, "<= 50 ms", years->cpu_ms <= 50.0);
+    const Figures view = best(view_runs);
+    report.verdict("four activity commands", view, "<= 20 ms", view.cpu_ms <= 20.0);
+    const Figures years = best(measured.back().runs);
+    report.verdict("focus_heatmap, 3,650 days", years, "<= 50 ms", years.cpu_ms <= 50.0);
     std::printf("%s\n", report.all_met() ? "All history budgets met."
                                          : "A history budget was missed or not measured.");
     return report.all_met();
@@ -439,12 +466,14 @@ bool check_budgets(const BestKeeper& measured) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A filtered run is for looking at some benchmarks: the budgets are checked on full runs.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        filtered = filtered || std::string_view(argv[i]).starts_with("--benchmark_filter");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BestKeeper reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                              : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = check_budgets(reporter);
+    benchmark::RunSpecifiedBenchmarks();
+    const bool met = filtered || check_budgets();
     benchmark::Shutdown();
     return met ? 0 : 1;
 }
