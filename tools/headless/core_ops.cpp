@@ -14,7 +14,8 @@ namespace {
 Result<int64_t> integer_field(const Json& request, const char* key) {
     auto n = Driver::number_field(request, key);
     if (!n) return std::move(n).take_error();
-    if (*n != std::floor(*n)) return fail(fmt::format("field `{}` must be an integer", key));
+    if (*n != std::floor(*n))
+        return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be an integer", key));
     return int64_t(*n);
 }
 
@@ -64,7 +65,8 @@ void register_core_ops(Driver& driver) {
         if (r.contains("count")) {
             auto n = integer_field(r, "count");
             if (!n) return std::move(n).take_error();
-            if (*n < 0) return fail("field `count` must not be negative");
+            if (*n < 0)
+                return fail(ErrorKind::InvalidArgument, "field `count` must not be negative");
             count = *n;
         }
         Json last = nullptr;
