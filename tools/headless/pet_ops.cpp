@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/base64.h"
 #include "driver.h"
-#include "encoding.h"
 #include "window/desktop_pet.h"
 #include "window/pet.h"
 #include "window/pet_sprite.h"
@@ -21,7 +21,8 @@ Result<T> named_value(const Json& request, const char* key,
     auto text = Driver::string_field(request, key);
     if (!text) return std::move(text).take_error();
     if (auto value = parse(*text)) return *value;
-    return fail(fmt::format("field `{}` has an unknown value `{}`", key, *text));
+    return fail(ErrorKind::InvalidArgument,
+                fmt::format("field `{}` has an unknown value `{}`", key, *text));
 }
 
 Result<uint64_t> frame_counter(const Json& request) {
@@ -29,7 +30,7 @@ Result<uint64_t> frame_counter(const Json& request) {
     auto n = Driver::number_field(request, "n");
     if (!n) return std::move(n).take_error();
     if (*n < 0 || *n != std::floor(*n) || *n > 9007199254740992.0)
-        return fail("field `n` must be a whole number from 0");
+        return fail(ErrorKind::InvalidArgument, "field `n` must be a whole number from 0");
     return uint64_t(*n);
 }
 
@@ -39,7 +40,8 @@ Result<platform::PetMouseType> mouse_type(const Json& request) {
     if (*type == "down") return platform::PetMouseType::Down;
     if (*type == "dragged") return platform::PetMouseType::Dragged;
     if (*type == "up") return platform::PetMouseType::Up;
-    return fail(fmt::format("field `type` has an unknown value `{}`", *type));
+    return fail(ErrorKind::InvalidArgument,
+                fmt::format("field `type` has an unknown value `{}`", *type));
 }
 
 Result<Json> render(const Json& r) {
@@ -71,7 +73,8 @@ Result<Json> render(const Json& r) {
         *species, *behavior, *n,
         countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme,
         fixed_origin);
-    return Json{{"width", frame.width}, {"height", frame.height}, {"rgba", base64(frame.rgba)}};
+    return Json{
+        {"width", frame.width}, {"height", frame.height}, {"rgba", base64_encode(frame.rgba)}};
 }
 
 Result<Json> desktop_pet_mouse(Driver& d, const Json& r) {
@@ -106,7 +109,7 @@ void register_pet_ops(Driver& driver) {
         result["height"] = step.frame.height;
         result["title"] = step.frame.title ? Json(*step.frame.title) : Json(nullptr);
         result["behavior"] = window::pet_behavior_name(step.behavior);
-        result["rgba"] = base64(step.frame.rgba);
+        result["rgba"] = base64_encode(step.frame.rgba);
         return result;
     });
 
@@ -126,7 +129,7 @@ void register_pet_ops(Driver& driver) {
         result["y"] = frame.y + frame.height;
         result["width"] = frame.width;
         result["height"] = frame.height;
-        result["rgba"] = base64(pet.image().rgba);
+        result["rgba"] = base64_encode(pet.image().rgba);
         return result;
     });
 
