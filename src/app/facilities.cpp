@@ -107,10 +107,10 @@ CommandTable built_in_facilities() {
         auto url = ctx.string_arg("url");
         if (!url) return std::move(url).take_error();
         if (!openable_url(*url))
-            return fail(
-                fmt::format("Refusing to open {}: only web, mail and telephone links "
-                            "are opened",
-                            *url));
+            return fail(ErrorKind::Refused,
+                        fmt::format("Refusing to open {}: only web, mail and telephone links "
+                                    "are opened",
+                                    *url));
         return status_reply(ctx.app.open_url(*url));
     });
     t.add("process:restart", [](const CommandContext& ctx) -> Result<Json> {
@@ -146,12 +146,15 @@ void register_facility(const std::string& name, CommandHandler handler) {
 Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
                              const Json& args) {
     if (!facility_granted(name))
-        return fail(fmt::format("{} not allowed: the window's capability does not grant it", name));
+        return fail(ErrorKind::Refused,
+                    fmt::format("{} not allowed: the window's capability does not grant it", name));
     CommandHandler handler;
     {
         std::lock_guard lock(table_mutex());
         const CommandHandler* found = facility_table().find(name);
-        if (!found) return fail(fmt::format("{} is not available in this build", name));
+        if (!found)
+            return fail(ErrorKind::NotFound,
+                        fmt::format("{} is not available in this build", name));
         handler = *found;
     }
     CommandContext ctx(app, window, name, args);

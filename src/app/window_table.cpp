@@ -1,13 +1,15 @@
 #include "app/window_table.h"
 
+#include "common/windows.h"
+
 namespace tandlet::app {
 
 const std::vector<platform::WindowSpec>& window_table() {
     // label, title, page, width, height, at start, decorations, transparent, on top, skip
     // taskbar, hidden by Escape
     static const std::vector<platform::WindowSpec> table = {
-        {"popover", "Tandlet Timer", "index.html?window=popover", 320, 365, false, false, false,
-         true, true, true},
+        {kPopoverLabel, "Tandlet Timer", "index.html?window=popover", kPopoverWidth, kPopoverHeight,
+         false, false, false, true, true, true},
         {"pet", "Tandlet Pet", "index.html?window=pet", 120, 120, true, false, true, true, true},
         {"notch", "Tandlet Notch", "index.html?window=notch", 240, 64, true, false, true, true,
          true},

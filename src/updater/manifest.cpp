@@ -58,6 +58,7 @@ std::optional<std::string> optional_text(const SortedJson& manifest, const char*
 Result<SemVer> parse_semver(std::string_view text) {
     auto invalid = [&] {
         return fail(
+            ErrorKind::Corrupt,
             fmt::format("Invalid version \"{}\": could not parse it as a semantic version", text));
     };
     std::string_view s = text;
@@ -103,10 +104,10 @@ int compare_semver(const SemVer& a, const SemVer& b) {
 Result<Manifest> parse_manifest(std::string_view body) {
     SortedJson json = SortedJson::parse(body, nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        return fail("The update manifest is not a valid JSON object");
+        return fail(ErrorKind::Corrupt, "The update manifest is not a valid JSON object");
     auto version = json.find("version");
     if (version == json.end() || !version->is_string())
-        return fail("The update manifest has no version text");
+        return fail(ErrorKind::Corrupt, "The update manifest has no version text");
     Manifest manifest;
     manifest.version = version->get<std::string>();
     auto semver = parse_semver(manifest.version);
@@ -116,7 +117,7 @@ Result<Manifest> parse_manifest(std::string_view body) {
     manifest.pub_date = optional_text(json, "pub_date");
     auto platforms = json.find("platforms");
     if (platforms == json.end() || !platforms->is_object())
-        return fail("The update manifest lists no platforms");
+        return fail(ErrorKind::Corrupt, "The update manifest lists no platforms");
     manifest.platforms = *platforms;
     return manifest;
 }
@@ -124,19 +125,23 @@ Result<Manifest> parse_manifest(std::string_view body) {
 Result<Artefact> platform_artefact(const Manifest& manifest, const std::string& platform_key) {
     auto entry = manifest.platforms.find(platform_key);
     if (entry == manifest.platforms.end() || !entry->is_object())
-        return fail(fmt::format(
-            "No update for this platform: the release has no build for the architecture {}",
-            platform_key));
+        return fail(
+            ErrorKind::NotFound,
+            fmt::format(
+                "No update for this platform: the release has no build for the architecture {}",
+                platform_key));
     Artefact artefact;
     auto url = entry->find("url");
     if (url == entry->end() || !url->is_string() || url->get<std::string>().empty())
         return fail(
+            ErrorKind::Corrupt,
             fmt::format("The update manifest gives no download address for {}", platform_key));
     artefact.url = url->get<std::string>();
     auto signature = entry->find("signature");
     if (signature == entry->end() || !signature->is_string() ||
         signature->get<std::string>().empty())
-        return fail(fmt::format("The update signature is missing for {}", platform_key));
+        return fail(ErrorKind::Corrupt,
+                    fmt::format("The update signature is missing for {}", platform_key));
     artefact.signature = signature->get<std::string>();
     return artefact;
 }

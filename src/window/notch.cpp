@@ -13,8 +13,6 @@ std::atomic<bool> NOTCH_WINDOW_WANTS_VISIBILITY{false};
 
 namespace {
 
-constexpr const char* kPetLabel = "pet";
-
 Status with_prefix(Status status, const char* prefix) {
     if (status) return status;
     return fail(fmt::format("{}: {}", prefix, status.error()));

@@ -7,12 +7,11 @@
 
 #include "app/command_table.h"
 #include "common/result.h"
+#include "common/windows.h"
 #include "platform/platform.h"
 #include "window/settings_model.h"
 
 namespace tandlet::window {
-
-inline constexpr const char* kNotchLabel = "notch";
 
 // Set once the notch page has drawn its first frame; never cleared. Main thread.
 extern std::atomic<bool> NOTCH_WINDOW_READY;

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app/identity.h"
 #include "timer/commands.h"
 
 namespace tandlet::window {
@@ -20,7 +21,7 @@ std::atomic<uint32_t> LAST_COMPLETED_FOCUS_SESSIONS{kCompletedSessionsUnset};
 
 namespace {
 
-constexpr const char* kPetTrayId = "tandlet-tray";
+constexpr const char* kPetTrayId = identity::kTrayId;
 constexpr const char* kProductTitle = "Tandlet";
 constexpr auto kRelaxed = std::memory_order_relaxed;
 

@@ -10,8 +10,6 @@ namespace tandlet::window {
 
 namespace {
 
-constexpr const char* kPopoverLabel = "popover";
-
 // The record as stored: the thirteen keys merged into the file's object, so keys this
 // version does not know survive; a file that is not a JSON object is replaced.
 SortedJson merged_with_file(const std::filesystem::path& path, const AppSettings& settings) {

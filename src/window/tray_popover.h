@@ -8,11 +8,12 @@
 
 #include "common/poison_mutex.h"
 #include "common/result.h"
+#include "common/windows.h"
 #include "platform/platform.h"
 
 namespace tandlet::window {
 
-inline constexpr const char* kTrayPopoverLabel = "popover";
+inline constexpr const char* kTrayPopoverLabel = kPopoverLabel;
 
 inline constexpr int64_t kTrayClickDebounceMs = 150;
 inline constexpr int64_t kFocusLossGraceMs = 250;

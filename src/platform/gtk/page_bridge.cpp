@@ -53,11 +53,11 @@ struct PageRequest {
 
 Result<PageRequest> read_request(JSCValue* message) {
     char* text = jsc_value_to_json(message, 0);
-    if (!text) return fail("The request is not a JSON value");
+    if (!text) return fail(ErrorKind::InvalidArgument, "The request is not a JSON value");
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     g_free(text);
     if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string())
-        return fail("The request has no command name");
+        return fail(ErrorKind::InvalidArgument, "The request has no command name");
     PageRequest request{parsed["cmd"].get<std::string>(), Json::object()};
     if (parsed.contains("args") && !parsed["args"].is_null()) request.args = parsed["args"];
     return request;
