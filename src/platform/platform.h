@@ -165,6 +165,24 @@ struct AccentColor {
     double alpha = 1;
 };
 
+// One run of a scheduled step: answers the monotonic deadline (App::monotonic_ms) of its next
+// run, or nothing when it is done.
+using ScheduledStep = std::function<std::optional<int64_t>()>;
+using TaskId = uint64_t;
+
+// Runs steps on the main thread at deadlines of the monotonic clock. The desktop backend
+// wakes its main loop at each deadline and at no other time; the in-memory backend runs
+// steps only when its owner asks, so tests and the driver decide when time passes.
+class Scheduler {
+  public:
+    virtual ~Scheduler() = default;
+    // Any thread. The step runs once the clock has reached the deadline; a deadline already
+    // past runs it as soon as the main thread is free.
+    virtual TaskId schedule(int64_t deadline_ms, ScheduledStep step) = 0;
+    // Any thread. The step does not run again; a finished or unknown task is ignored.
+    virtual void cancel(TaskId task) = 0;
+};
+
 // Target of an event: every window, or one window by label.
 using EventTarget = std::optional<std::string>;
 using EventListener =
@@ -183,6 +201,14 @@ class App {
     // ---- main thread ----
     // Queues work for the main thread; never waits. Callable from any thread.
     virtual void run_on_main(std::function<void()> work) = 0;
+
+    // ---- workers (any thread) ----
+    // Steps that run on the main thread at deadlines.
+    virtual Scheduler& scheduler() = 0;
+    // Work that may block (a history write, a notification): off the main thread, one piece
+    // at a time in the order given, on a thread the application owns and joins when it ends.
+    // The in-memory backend runs it at once on the caller's thread.
+    virtual void run_in_background(std::function<void()> work) = 0;
 
     // ---- windows by label (main thread) ----
     virtual bool has_window(const std::string& label) const = 0;
@@ -259,6 +285,16 @@ class App {
     }
 
   protected:
+    // Drops the managed state; backends call it first thing when they end, while the
+    // scheduler and the threads that state may use still exist.
+    void release_managed_state() {
+        std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+        {
+            std::lock_guard lock(state_mutex_);
+            states.swap(states_);
+        }
+    }
+
     // Hands the event to the pages of the target windows; fails when it cannot deliver.
     virtual Status deliver(const std::string& name, const Json& payload,
                            const EventTarget& target) = 0;

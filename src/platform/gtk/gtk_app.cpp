@@ -133,6 +133,10 @@ GtkApp::GtkApp(GtkAppOptions options) : options_(options) {
 }
 
 GtkApp::~GtkApp() {
+    // Blocking work ends first (it may publish events and use the state), then the state,
+    // whose steps the scheduler must not run any more.
+    background_.finish();
+    release_managed_state();
     std::vector<GtkWidget*> windows;
     for (auto& [label, w] : windows_) windows.push_back(w->window);
     for (GtkWidget* window : windows) gtk_widget_destroy(window);
@@ -149,6 +153,10 @@ void GtkApp::run_on_main(std::function<void()> work) {
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkApp::run_in_background(std::function<void()> work) {
+    background_.post(std::move(work));
 }
 
 Result<PageWindow*> GtkApp::find(const std::string& label) const {

@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 
+#include "common/work_queue.h"
 #include "platform/gtk/accent_colour.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/main_loop_scheduler.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/platform.h"
@@ -36,6 +38,8 @@ class GtkApp : public App {
 
     // App
     void run_on_main(std::function<void()> work) override;
+    Scheduler& scheduler() override { return scheduler_; }
+    void run_in_background(std::function<void()> work) override;
     bool has_window(const std::string& label) const override;
     Status create_window(const WindowSpec& spec) override;
     Status show_window(const std::string& label) override;
@@ -96,6 +100,8 @@ class GtkApp : public App {
     void forget_window(const std::string& label);
 
     GtkAppOptions options_;
+    MainLoopScheduler scheduler_;
+    WorkQueue background_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;  // the view every later one is related to
     std::map<std::string, std::unique_ptr<PageWindow>> windows_;
