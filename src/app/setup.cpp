@@ -57,7 +57,7 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     // 8. Workers, in order: appearance watcher, timer, menu bar pet, desktop pet.
     if (options.start_workers) {
         system::spawn_appearance_watcher(app);
-        timer::spawn_timer_worker(app);
+        timer::start_timer_worker(app);
         window::spawn_menu_bar_pet_worker(app);
         window::spawn_native_desktop_pet_worker(app);
     }
