@@ -2,6 +2,8 @@
 // The platform seam: everything the portable back end needs from the desktop. Two backends
 // implement it: gtk/ (the Linux desktop) and headless/ (in memory, for tests and the driver).
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -282,6 +284,14 @@ class App {
         std::lock_guard lock(state_mutex_);
         auto it = states_.find(std::type_index(typeid(T)));
         return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // State that start-up always registers: reaching it before is a programming error that
+    // ends the program.
+    template <class T>
+    T& required_state() const {
+        if (T* found = state<T>()) return *found;
+        std::fprintf(stderr, "%s is not registered with the application\n", typeid(T).name());
+        std::abort();
     }
 
   protected:

@@ -10,6 +10,13 @@
 
 namespace tandlet::platform {
 
+// The deadline one period after the last one, or one period from now when the step ran so
+// late that it would be due at once: a late frame is not followed by a burst.
+inline int64_t following_deadline(int64_t last_ms, int64_t period_ms, int64_t now_ms) {
+    const int64_t next = last_ms + period_ms;
+    return next > now_ms ? next : now_ms + period_ms;
+}
+
 class ScheduledTask {
   public:
     ScheduledTask() = default;

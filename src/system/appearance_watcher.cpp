@@ -1,10 +1,6 @@
 #include "system/appearance_watcher.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
+#include <memory>
 
 namespace tandlet::system {
 
@@ -16,19 +12,25 @@ std::optional<AppearanceSnapshot> appearance_watcher_step(platform::App& app,
     return changed;
 }
 
-void spawn_appearance_watcher(platform::App& app) {
-    try {
-        std::thread([&app] {
-            std::optional<AppearanceSnapshot> last;
-            for (;;) {
-                appearance_watcher_step(app, last);
-                std::this_thread::sleep_for(std::chrono::seconds(2));
+namespace {
+
+constexpr int64_t kWatchIntervalMs = 2000;
+
+}  // namespace
+
+void start_appearance_watcher(platform::App& app) {
+    auto& state = app.required_state<AppearanceWatcherState>();
+    auto deadline = std::make_shared<int64_t>(app.monotonic_ms());
+    state.worker.start(
+        app.scheduler(), *deadline, [&app, &state, deadline]() -> std::optional<int64_t> {
+            {
+                std::lock_guard lock(state.mutex);
+                appearance_watcher_step(app, state.last);
             }
-        }).detach();
-    } catch (const std::system_error&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
+            *deadline =
+                platform::following_deadline(*deadline, kWatchIntervalMs, app.monotonic_ms());
+            return *deadline;
+        });
 }
 
 }  // namespace tandlet::system

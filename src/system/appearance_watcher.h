@@ -1,9 +1,11 @@
 #pragma once
 // The appearance watcher: every 2 s it compares the accent colour with the last one sent
 // and announces a change to every window as `appearance:changed`.
+#include <mutex>
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/scheduled_task.h"
 #include "system/appearance.h"
 
 namespace tandlet::system {
@@ -15,7 +17,14 @@ inline constexpr const char* kAppearanceChanged = "appearance:changed";
 std::optional<AppearanceSnapshot> appearance_watcher_step(platform::App& app,
                                                           std::optional<AppearanceSnapshot>& last);
 
-// Starts the detached watcher thread; ends the program when no thread can be started.
-void spawn_appearance_watcher(platform::App& app);
+// Managed state of the watcher: what it announced last, and its schedule.
+struct AppearanceWatcherState {
+    std::mutex mutex;
+    std::optional<AppearanceSnapshot> last;
+    platform::ScheduledTask worker;
+};
+
+// Runs the first pass now, then one every 2 s on the main loop.
+void start_appearance_watcher(platform::App& app);
 
 }  // namespace tandlet::system

@@ -44,7 +44,7 @@ Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_s
 
     bool display_mode_changed = true;
     {
-        auto guard = lock_settings_io();
+        auto guard = lock_settings_io(settings_state(app).io);
         if (!guard) return std::move(guard).take_error();
         // An unreadable previous file is no reason to refuse the save; the display mode is
         // then applied whatever it was.

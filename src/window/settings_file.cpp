@@ -17,8 +17,6 @@
 
 namespace tandlet::window {
 
-constinit PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
-
 namespace {
 
 std::string errno_text(int error) {
@@ -115,8 +113,12 @@ Result<std::filesystem::path> settings_file_path(platform::App& app) {
     return *dir / kSettingsFileName;
 }
 
-Result<SettingsIoGuard> lock_settings_io() {
-    auto guard = SETTINGS_IO_LOCK.lock();
+SettingsState& settings_state(platform::App& app) {
+    return app.required_state<SettingsState>();
+}
+
+Result<SettingsIoGuard> lock_settings_io(SettingsIoLock& lock) {
+    auto guard = lock.lock();
     if (!guard) return fail(kSettingsLockPoisoned);
     return std::move(*guard);
 }
@@ -190,7 +192,7 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
 Result<AppSettings> load_app_settings(platform::App& app) {
     auto path = settings_file_path(app);
     if (!path) return std::move(path).take_error();
-    auto guard = lock_settings_io();
+    auto guard = lock_settings_io(settings_state(app).io);
     if (!guard) return std::move(guard).take_error();
     return read_settings_unlocked(*path);
 }

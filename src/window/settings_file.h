@@ -1,6 +1,6 @@
 #pragma once
-// The settings file: its path, the process-wide lock around every access, the read with its
-// species repair, and the atomic write.
+// The settings file: its path, the lock around every access, the read with its species
+// repair, and the atomic write.
 #include <filesystem>
 #include <optional>
 #include <variant>
@@ -16,15 +16,21 @@ namespace tandlet::window {
 inline constexpr const char* kSettingsFileName = "settings.json";
 inline constexpr const char* kSettingsLockPoisoned = "Settings I/O lock is poisoned";
 
-// Held by whoever reads or writes the settings file, for the whole operation. Guards no data.
-extern PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
-using SettingsIoGuard = PoisonMutex<std::monostate>::Guard;
+using SettingsIoLock = PoisonMutex<std::monostate>;
+using SettingsIoGuard = SettingsIoLock::Guard;
+
+// Managed state of the settings file.
+struct SettingsState {
+    // Held by whoever reads or writes the file, for the whole operation. Guards no data.
+    SettingsIoLock io;
+};
+SettingsState& settings_state(platform::App& app);
 
 // The configuration directory joined with "settings.json".
 Result<std::filesystem::path> settings_file_path(platform::App& app);
 
 // The guard releases the lock when dropped; a poisoned lock gives an error instead.
-Result<SettingsIoGuard> lock_settings_io();
+Result<SettingsIoGuard> lock_settings_io(SettingsIoLock& lock);
 
 // Normalised settings from the file; defaults when it does not exist. The caller holds the
 // lock: an unusable pet species is repaired in the file, which writes it.

@@ -29,6 +29,7 @@ struct TrayState {
     std::string tooltip;
     Menu menu;
     RgbaImage image;
+    uint64_t images_set = 0;  // how often an image reached the icon
     std::function<void(const TrayEvent&)> handler;
 };
 
