@@ -34,7 +34,7 @@ Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after
 
 void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after) {
     bool enabled = true;
-    if (auto settings = window::load_app_settings(app); settings)
+    if (auto settings = window::current_app_settings(app); settings)
         enabled = settings->notifications_enabled;
     else
         report_failure("failed to load notification settings", settings.error());

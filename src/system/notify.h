@@ -23,9 +23,9 @@ std::optional<NotificationContent> notification_content(timer::TimerPhase new_ph
 // Blocks until the system has answered the permission request and taken the notification.
 Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after);
 
-// The timer worker's notification step at a phase end: reads the settings (the caller holds
-// no timer lock), notifies when notifications are on or the settings cannot be read, and
-// writes every failure to standard error.
+// The timer worker's notification step at a phase end: reads the settings (from their copy
+// in memory; the caller holds no timer lock), notifies when notifications are on or the
+// settings cannot be read, and writes every failure to standard error.
 void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after);
 
 }  // namespace tandlet::system

@@ -150,13 +150,14 @@ Status show_native_desktop_pet(platform::App& app) {
     DesktopPetState& state = desktop_pet_state(app);
     state.visible.store(true, kRelaxed);
     state.visibility_generation.fetch_add(1, kRelaxed);
-    const AppSettings settings = desktop_pet_worker_settings(app);
+    auto loaded = load_app_settings(app);  // the show reads the file itself
+    const AppSettings settings = loaded ? *loaded : default_app_settings();
     if (state.worker_started.load(kRelaxed)) schedule_worker(app, state, settings.pet_speed);
     return schedule_native_desktop_pet_update_with_settings(app, settings);
 }
 
 AppSettings desktop_pet_worker_settings(platform::App& app) {
-    auto settings = load_app_settings(app);
+    auto settings = current_app_settings(app);
     if (!settings) return default_app_settings();
     return *settings;
 }

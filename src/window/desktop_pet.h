@@ -69,7 +69,8 @@ Status show_native_desktop_pet(platform::App& app);
 Status hide_native_desktop_pet(platform::App& app);
 Status set_native_desktop_pet_position(platform::App& app, double x, double y);
 
-// The settings the worker uses: the file's, or the defaults when it cannot be read.
+// The settings the worker uses: the copy of the file's, or the defaults when it cannot be
+// read.
 AppSettings desktop_pet_worker_settings(platform::App& app);
 // One pass of the worker: updates the pet when it is visible.
 void desktop_pet_worker_step(platform::App& app, const AppSettings& settings);

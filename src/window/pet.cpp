@@ -33,8 +33,16 @@ std::optional<timer::TimerSnapshot> snapshot_or_none(platform::App& app) {
     return *snapshot;
 }
 
-// Species and theme from the settings file; tomato for both when it cannot be read.
-AppSettings settings_or_defaults(platform::App& app) {
+// Species and theme for the worker, from the copy of the settings; tomato for both when the
+// file cannot be read.
+AppSettings worker_settings(platform::App& app) {
+    auto settings = current_app_settings(app);
+    if (!settings) return default_app_settings();
+    return *settings;
+}
+
+// The same, read from the file itself (a tray click).
+AppSettings file_settings(platform::App& app) {
     auto settings = load_app_settings(app);
     if (!settings) return default_app_settings();
     return *settings;
@@ -142,7 +150,7 @@ void schedule_menu_bar_pet_frame_update(platform::App& app, MenuBarPetFrame fram
 
 MenuBarPetStep menu_bar_pet_worker_step(platform::App& app, uint64_t n) {
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    const AppSettings settings = settings_or_defaults(app);
+    const AppSettings settings = worker_settings(app);
     MenuBarPetStep step;
     step.behavior = choose_pet_behavior(pet_mood(app), pet_now_ms(app), snapshot);
     step.frame = render_menu_bar_frame(settings, step.behavior, n, snapshot);
@@ -194,7 +202,7 @@ Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
 void trigger_menu_bar_pet_happy(platform::App& app) {
     mark_pet_clicked(pet_mood(app), pet_now_ms(app));
     if (!app.has_tray(kPetTrayId)) return;
-    const AppSettings settings = settings_or_defaults(app);
+    const AppSettings settings = file_settings(app);
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
     AppMenuBarPetFrameTarget(app).apply_menu_bar_pet_frame(
         render_menu_bar_frame(settings, PetBehavior::Happy, 0, snapshot));

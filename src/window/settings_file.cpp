@@ -189,6 +189,10 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
     return std::move(*value);
 }
 
+Result<AppSettings> current_app_settings(platform::App& app) {
+    return settings_state(app).copy.get(app);
+}
+
 Result<AppSettings> load_app_settings(platform::App& app) {
     auto path = settings_file_path(app);
     if (!path) return std::move(path).take_error();

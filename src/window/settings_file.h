@@ -9,6 +9,7 @@
 #include "common/poison_mutex.h"
 #include "common/result.h"
 #include "platform/platform.h"
+#include "window/settings_copy.h"
 #include "window/settings_model.h"
 
 namespace tandlet::window {
@@ -23,6 +24,8 @@ using SettingsIoGuard = SettingsIoLock::Guard;
 struct SettingsState {
     // Held by whoever reads or writes the file, for the whole operation. Guards no data.
     SettingsIoLock io;
+    // What the frequent readers use instead of the file.
+    SettingsCopy copy;
 };
 SettingsState& settings_state(platform::App& app);
 
@@ -46,5 +49,8 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
 
 // settings_file_path, lock, read, release.
 Result<AppSettings> load_app_settings(platform::App& app);
+// For the frequent readers (the pet workers, the phase end): what load_app_settings would
+// answer now, from the copy in memory while the file has not changed.
+Result<AppSettings> current_app_settings(platform::App& app);
 
 }  // namespace tandlet::window
