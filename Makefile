@@ -1,17 +1,25 @@
-# The two entry points of the README. Both install what is missing first.
-.PHONY: setup build pages run test bench headless
+# The two entry points of the README. Both install what is missing first: `run` what
+# building and running need, `test` the test tools as well (scripts/setup --tests).
+.PHONY: setup setup-tests pages compile build run test bench headless package
 
 JOBS ?= $(shell nproc)
 
 setup:
 	./scripts/setup
 
-pages: setup
+setup-tests:
+	./scripts/setup --tests
+
+pages:
 	@if [ -f frontend/package.json ]; then npm --prefix frontend run build; fi
 
-build: setup pages
+# The build itself, for targets whose set-up has run.
+compile: pages
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
+
+build: setup
+	@$(MAKE) --no-print-directory compile
 
 run: build
 	./scripts/run-app
@@ -22,9 +30,19 @@ headless: build
 	mkdir -p "$(HEADLESS_STATE)/config" "$(HEADLESS_STATE)/data"
 	./build/tandlet-headless --config-dir "$(HEADLESS_STATE)/config" --data-dir "$(HEADLESS_STATE)/data"
 
-test: build
+# Every test, then the Debian package built and checked (lintian, desktop-file-validate,
+# appstreamcli).
+test: setup-tests
+	@$(MAKE) --no-print-directory compile
 	cd build && ctest --output-on-failure -j $(JOBS)
 	@if [ -f frontend/package.json ]; then npm --prefix frontend test; fi
+	JOBS=$(JOBS) ./scripts/package --check
 
-bench: build
+bench: setup-tests
+	@$(MAKE) --no-print-directory compile
 	./scripts/bench
+
+# build-package/tandlet_<version>_<arch>.deb
+package: setup
+	@$(MAKE) --no-print-directory pages
+	JOBS=$(JOBS) ./scripts/package

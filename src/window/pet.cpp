@@ -55,8 +55,10 @@ MenuBarPetFrame render_menu_bar_frame(const AppSettings& settings, PetBehavior b
         settings.pet_species, behavior, n,
         countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
         settings.pixel_theme, false);
+    std::optional<platform::TrayCountdown> shown;
+    if (countdown) shown = platform::TrayCountdown{*countdown, rendered.sprite_width};
     return MenuBarPetFrame{std::move(rendered.rgba), rendered.width, rendered.height,
-                           menu_bar_pet_title(snapshot)};
+                           menu_bar_pet_title(snapshot), std::move(shown)};
 }
 
 platform::RgbaImage tray_image(const MenuBarPetFrame& frame) {
@@ -136,6 +138,7 @@ void mark_pet_clicked(PetMood& mood, uint64_t now_ms) {
 
 void AppMenuBarPetFrameTarget::apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) {
     if (!app_.has_tray(kPetTrayId)) return;
+    app_.set_tray_countdown(kPetTrayId, frame.countdown);
     const bool shown = app_.set_tray_image(kPetTrayId, tray_image(frame)).ok() &&
                        app_.set_tray_title(kPetTrayId, frame.title).ok();
     // A frame that did not reach the icon must not keep the next equal one from it.
@@ -189,7 +192,7 @@ Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
     if (Status s = app.set_tray_title(kPetTrayId, std::string(kProductTitle)); !s) return s;
     PetRgbaFrame rendered = menu_bar_pet_rgba_frame_with_render_options(
         species, PetBehavior::Idle, 0, std::nullopt, default_app_settings().pixel_theme, false);
-    MenuBarPetFrame frame{rendered.rgba, rendered.width, rendered.height, kProductTitle};
+    MenuBarPetFrame frame{rendered.rgba, rendered.width, rendered.height, kProductTitle, {}};
     if (Status s = app.set_tray_image(
             kPetTrayId,
             platform::RgbaImage{rendered.width, rendered.height, std::move(rendered.rgba)});
