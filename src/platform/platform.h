@@ -1,6 +1,7 @@
 #pragma once
 // The platform seam: everything the portable back end needs from the desktop. Two backends
 // implement it: gtk/ (the Linux desktop) and headless/ (in memory, for tests and the driver).
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,13 @@ struct MainScreen {
 };
 
 // One row of the window table; also describes the windows created at run time.
+// When a window's page is loaded, on backends that host pages.
+enum class PageLoad {
+    AtCreation,   // with the window: the page works while hidden
+    OnFirstShow,  // when the window is first shown: nothing to do while hidden
+    Never,        // a window this platform never shows gets no page at all
+};
+
 struct WindowSpec {
     std::string label;
     std::string title;
@@ -86,6 +94,7 @@ struct WindowSpec {
     bool always_on_top = false;
     bool skip_taskbar = false;
     bool hide_on_escape = false;  // a popup: Escape hides it
+    PageLoad page_load = PageLoad::AtCreation;
 };
 
 struct MenuItem {
@@ -285,6 +294,10 @@ class App {
     virtual Notifier& notifier() = 0;
     virtual Autostart& autostart() = 0;
     virtual std::optional<AccentColor> accent_color() = 0;
+    // Main thread: `changed` runs on the main thread whenever the accent colour may have
+    // changed. The desktop backend follows the desktop portal's signal; the in-memory backend
+    // never calls it (its owner runs the appearance watcher's steps).
+    virtual void watch_accent_color(std::function<void()> changed) { (void)changed; }
     virtual Status open_url(const std::string& url) = 0;  // system default handler
     // The desktop's language as a tag such as "zh-CN" or "en-US", as the pages' web view
     // reads it (their "system" language); empty when the desktop names none.
@@ -315,7 +328,13 @@ class App {
         std::abort();
     }
 
+    // Any thread: whether the application is ending. Blocking work that can give up early
+    // (a download) asks, so that the owned threads it runs on are joined promptly.
+    bool ending() const { return ending_.load(); }
+
   protected:
+    // Backends call it as they start to end, before they join their threads.
+    void begin_ending() { ending_ = true; }
     // Drops the managed state; backends call it first thing when they end, while the
     // scheduler and the threads that state may use still exist.
     void release_managed_state() {
@@ -331,6 +350,7 @@ class App {
                            const EventTarget& target) = 0;
 
   private:
+    std::atomic<bool> ending_{false};
     mutable std::mutex state_mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
     std::mutex listeners_mutex_;

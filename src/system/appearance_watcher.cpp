@@ -1,7 +1,5 @@
 #include "system/appearance_watcher.h"
 
-#include <memory>
-
 namespace tandlet::system {
 
 std::optional<AppearanceSnapshot> appearance_watcher_step(platform::App& app,
@@ -14,23 +12,21 @@ std::optional<AppearanceSnapshot> appearance_watcher_step(platform::App& app,
 
 namespace {
 
-constexpr int64_t kWatchIntervalMs = 2000;
+void pass(platform::App& app, AppearanceWatcherState& state) {
+    std::lock_guard lock(state.mutex);
+    appearance_watcher_step(app, state.last);
+}
 
 }  // namespace
 
 void start_appearance_watcher(platform::App& app) {
     auto& state = app.required_state<AppearanceWatcherState>();
-    auto deadline = std::make_shared<int64_t>(app.monotonic_ms());
-    state.worker.start(
-        app.scheduler(), *deadline, [&app, &state, deadline]() -> std::optional<int64_t> {
-            {
-                std::lock_guard lock(state.mutex);
-                appearance_watcher_step(app, state.last);
-            }
-            *deadline =
-                platform::following_deadline(*deadline, kWatchIntervalMs, app.monotonic_ms());
-            return *deadline;
-        });
+    state.worker.start(app.scheduler(), app.monotonic_ms(),
+                       [&app, &state]() -> std::optional<int64_t> {
+                           pass(app, state);
+                           return std::nullopt;
+                       });
+    app.watch_accent_color([&app, &state] { pass(app, state); });
 }
 
 }  // namespace tandlet::system
