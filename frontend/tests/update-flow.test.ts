@@ -315,7 +315,8 @@ function requestPage(options: { ready?: boolean } = {}) {
   const { calls, call } = fakeBackend();
   const announced: (UpdateRecord | null)[] = [];
   const recordAutomaticCheck = vi.fn();
-  const requests = createRequestHandling({ controller: fake.controller, call, announce: (r) => announced.push(r), recordAutomaticCheck });
+  const onNeedsTimerChanged = vi.fn();
+  const requests = createRequestHandling({ controller: fake.controller, call, announce: (r) => announced.push(r), recordAutomaticCheck, onNeedsTimerChanged });
   fake.controller.subscribe(() => requests.updateChanged());
   if (options.ready !== false) {
     requests.settingsReady();
@@ -337,10 +338,33 @@ function requestPage(options: { ready?: boolean } = {}) {
     await flush();
     await flush();
   };
-  return { ...fake, requests, calls, announced, recordAutomaticCheck, windowCalls, request, endCheck };
+  return { ...fake, requests, calls, announced, recordAutomaticCheck, onNeedsTimerChanged, windowCalls, request, endCheck };
 }
 
 describe("update page requests", () => {
+  it("needs the timer only while a request is open or an offer waits for the end of focus", async () => {
+    const p = requestPage();
+    expect(p.requests.needsTimer()).toBe(false);
+    await p.request("automatic");
+    expect(p.requests.needsTimer()).toBe(true); // the check runs
+    await p.endCheck(0, null);
+    expect(p.requests.needsTimer()).toBe(false);
+    expect(p.onNeedsTimerChanged).toHaveBeenCalledTimes(2);
+
+    p.requests.phaseChanged("focus");
+    await p.request("automatic");
+    await p.endCheck(1, OFFER);
+    expect(p.windowCalls()).toEqual(["hide"]);
+    expect(p.requests.needsTimer()).toBe(true); // the offer waits for the phase
+    expect(p.onNeedsTimerChanged).toHaveBeenCalledTimes(3); // the check ran into the wait: one change
+    p.requests.phaseChanged("shortBreak");
+    await flush();
+    expect(p.windowCalls()).toEqual(["hide", "show"]);
+    expect(p.requests.needsTimer()).toBe(false);
+    p.requests.stop();
+    expect(p.requests.needsTimer()).toBe(false);
+  });
+
   it.each([
     ["no update", null, ["hide"], "upToDate"],
     ["a failed check", new Error("Connection refused"), ["hide"], "error"],

@@ -120,15 +120,11 @@ CommandTable built_in_facilities() {
     return t;
 }
 
-std::mutex& table_mutex() {
-    static std::mutex m;
-    return m;
-}
-
-CommandTable& facility_table() {
-    static CommandTable table = built_in_facilities();
-    return table;
-}
+// Managed state: the facilities an application added to the built-in ones.
+struct AddedFacilities {
+    std::mutex mutex;
+    CommandTable table;
+};
 
 }  // namespace
 
@@ -138,9 +134,11 @@ bool facility_granted(const std::string& name) {
     return false;
 }
 
-void register_facility(const std::string& name, CommandHandler handler) {
-    std::lock_guard lock(table_mutex());
-    facility_table().add(name, std::move(handler));
+void register_facility(platform::App& app, const std::string& name, CommandHandler handler) {
+    if (!app.state<AddedFacilities>()) app.manage(std::make_shared<AddedFacilities>());
+    AddedFacilities& added = app.required_state<AddedFacilities>();
+    std::lock_guard lock(added.mutex);
+    added.table.add(name, std::move(handler));
 }
 
 Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
@@ -148,15 +146,16 @@ Result<Json> invoke_facility(platform::App& app, const std::string& window, cons
     if (!facility_granted(name))
         return fail(ErrorKind::Refused,
                     fmt::format("{} not allowed: the window's capability does not grant it", name));
+    static const CommandTable built_in = built_in_facilities();
     CommandHandler handler;
-    {
-        std::lock_guard lock(table_mutex());
-        const CommandHandler* found = facility_table().find(name);
-        if (!found)
-            return fail(ErrorKind::NotFound,
-                        fmt::format("{} is not available in this build", name));
+    if (const CommandHandler* found = built_in.find(name)) {
         handler = *found;
+    } else if (auto* added = app.state<AddedFacilities>()) {
+        std::lock_guard lock(added->mutex);
+        if (const CommandHandler* own = added->table.find(name)) handler = *own;
     }
+    if (!handler)
+        return fail(ErrorKind::NotFound, fmt::format("{} is not available in this build", name));
     CommandContext ctx(app, window, name, args);
     return handler(ctx);
 }

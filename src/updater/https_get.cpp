@@ -64,6 +64,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (!t.request.should_stop || !t.request.should_stop()) return 0;
+    t.stopped = fail("stopped: the program is ending");
+    return 1;
+}
+
 }  // namespace
 
 Status https_get(const HttpsGet& request, const std::string& what) {
@@ -100,6 +107,11 @@ Status https_get(const HttpsGet& request, const std::string& what) {
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    if (request.should_stop) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     CURLcode code = curl_easy_perform(c);
     if (transfer.stopped)

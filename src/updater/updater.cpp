@@ -44,7 +44,8 @@ Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
                  .on_chunk = [&](const char* data, std::size_t size) -> Status {
                      body.append(data, size);
                      return {};
-                 }};
+                 },
+                 .should_stop = state.should_stop()};
     if (Status fetched = https_get(get, "Update check"); !fetched)
         return std::move(fetched).take_error();
 
@@ -108,7 +109,8 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
                      chunk["chunkLength"] = size;
                      if (progress) progress(chunk);
                      return {};
-                 }};
+                 },
+                 .should_stop = state.should_stop()};
     if (Status fetched = https_get(get, "Update download"); !fetched)
         return std::move(fetched).take_error();
     if (progress) progress(event("Finished"));

@@ -18,8 +18,6 @@
 
 namespace tandlet::window {
 
-constinit PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
-
 namespace {
 
 std::string errno_text(int error) {
@@ -119,8 +117,12 @@ Result<std::filesystem::path> settings_file_path(platform::App& app) {
     return *dir / kSettingsFileName;
 }
 
-Result<SettingsIoGuard> lock_settings_io() {
-    auto guard = SETTINGS_IO_LOCK.lock();
+SettingsState& settings_state(platform::App& app) {
+    return app.required_state<SettingsState>();
+}
+
+Result<SettingsIoGuard> lock_settings_io(SettingsIoLock& lock) {
+    auto guard = lock.lock();
     if (!guard) return fail(ErrorKind::Unavailable, kSettingsLockPoisoned);
     return std::move(*guard);
 }
@@ -203,10 +205,14 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
     return std::move(*value);
 }
 
+Result<AppSettings> current_app_settings(platform::App& app) {
+    return settings_state(app).copy.get(app);
+}
+
 Result<AppSettings> load_app_settings(platform::App& app) {
     auto path = settings_file_path(app);
     if (!path) return std::move(path).take_error();
-    auto guard = lock_settings_io();
+    auto guard = lock_settings_io(settings_state(app).io);
     if (!guard) return std::move(guard).take_error();
     return read_settings_unlocked(*path);
 }
