@@ -28,7 +28,7 @@
 
 #include <fmt/format.h>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "data/dates.h"
 #include "data/queries.h"
 #include "data/repository.h"

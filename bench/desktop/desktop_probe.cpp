@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "app/setup.h"
 #include "app/window_table.h"
 #include "common/diagnostics.h"

@@ -2,7 +2,7 @@
 // Platform facilities the pages reach through the command channel ("area:operation").
 #include <string>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 
 namespace tandlet::app {
 

@@ -1,6 +1,6 @@
 #include "app/instance_commands.h"
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "window/tray.h"
 #include "window/tray_popover.h"
 

@@ -2,7 +2,7 @@
 // The focus history's commands and the timer worker's recording of a completed focus period.
 #include <cstdint>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "common/result.h"
 #include "data/records.h"
 #include "platform/platform.h"

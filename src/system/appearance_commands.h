@@ -1,5 +1,5 @@
 #pragma once
-#include "app/command_table.h"
+#include "command/command_table.h"
 
 namespace tandlet::system {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "common/poison_mutex.h"
 #include "common/result.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The activity window (focus history): shown on request from a page or the tray menu, with
 // the popover put away first so the two never overlap.
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "common/result.h"
 #include "common/windows.h"
 #include "platform/platform.h"

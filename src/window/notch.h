@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "common/result.h"
 #include "common/windows.h"
 #include "platform/platform.h"

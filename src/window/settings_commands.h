@@ -1,7 +1,7 @@
 #pragma once
 // The settings commands, and how a saved record reaches the timer, the display mode and the
 // windows.
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "common/result.h"
 #include "common/windows.h"
 #include "platform/platform.h"

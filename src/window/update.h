@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "common/windows.h"

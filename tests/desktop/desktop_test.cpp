@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "app/facilities.h"
 #include "app/window_table.h"
 #include "common/json.h"

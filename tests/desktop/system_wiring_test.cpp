@@ -6,7 +6,7 @@
 
 #include <future>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "bus_peer.h"
 #include "desktop_app.h"
 #include "system/notify.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "support/recording_app.h"
 #include "system/appearance_watcher.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "data/commands.h"
 #include "data/dates.h"
 #include "data/repository.h"

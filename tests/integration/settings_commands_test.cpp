@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "app/window_table.h"
 #include "support/recording_app.h"
 #include "timer/commands.h"

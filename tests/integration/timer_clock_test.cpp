@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "support/recording_app.h"
 #include "timer/commands.h"
 

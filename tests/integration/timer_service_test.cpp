@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "support/recording_app.h"
 #include "timer/commands.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "app/setup.h"
 #include "support/recording_app.h"
 #include "window/settings.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "platform/headless/headless_app.h"
 #include "support/temp_dir.h"
 

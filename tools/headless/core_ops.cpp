@@ -1,7 +1,7 @@
 // Driver ops for commands, the timer worker, clocks and windows.
 #include <fmt/format.h>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "driver.h"
 #include "timer/commands.h"
 #include "whole_number.h"

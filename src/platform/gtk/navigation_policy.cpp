@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/page_assets.h"
 

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app/command_table.h"
-#include "app/dispatcher.h"
+#include "command/command_table.h"
+#include "command/dispatcher.h"
 #include "platform/gtk/page_assets.h"
 
 namespace tandlet::platform::gtk {

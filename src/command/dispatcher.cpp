@@ -1,4 +1,4 @@
-#include "app/dispatcher.h"
+#include "command/dispatcher.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "app/command_table.h"
+#include "command/command_table.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // facilities named "area:operation", checked against the pages' capability.
 #include <string>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 
 namespace tandlet::app {
 
