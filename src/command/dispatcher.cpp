@@ -10,7 +10,7 @@
 #include "timer/commands.h"
 #include "window/activity.h"
 #include "window/notch.h"
-#include "window/settings_commands.h"
+#include "settings/settings_commands.h"
 #include "window/update.h"
 
 namespace tandlet::app {

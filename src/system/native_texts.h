@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::system {
 

@@ -1,7 +1,7 @@
 #include "system/notify.h"
 
 #include "common/diagnostics.h"
-#include "window/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace tandlet::system {
 

@@ -15,7 +15,7 @@
 #include "platform/scheduled_task.h"
 #include "window/desktop_pet_canvas.h"
 #include "window/pet_sprite.h"
-#include "window/settings.h"
+#include "settings/settings.h"
 
 namespace tandlet::window {
 

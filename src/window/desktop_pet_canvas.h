@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "window/pet_sprite.h"
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::window {
 

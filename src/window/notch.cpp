@@ -4,7 +4,7 @@
 
 #include "system/notch_geometry.h"
 #include "window/desktop_pet.h"
-#include "window/settings_commands.h"
+#include "settings/settings_commands.h"
 
 namespace tandlet::window {
 

@@ -14,7 +14,7 @@
 #include "platform/scheduled_task.h"
 #include "timer/engine.h"
 #include "window/pet_sprite.h"
-#include "window/settings.h"
+#include "settings/settings.h"
 
 namespace tandlet::window {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/settings.h"
+#include "settings/settings.h"
 
 namespace tandlet::window {
 

@@ -4,7 +4,7 @@
 #include "timer/commands.h"
 #include "window/activity.h"
 #include "window/pet.h"
-#include "window/settings_commands.h"
+#include "settings/settings_commands.h"
 #include "window/tray_popover.h"
 
 namespace tandlet::window {

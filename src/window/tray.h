@@ -6,7 +6,7 @@
 #include "common/result.h"
 #include "platform/platform.h"
 #include "system/native_texts.h"
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::window {
 

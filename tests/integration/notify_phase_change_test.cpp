@@ -5,7 +5,7 @@
 #include "support/recording_app.h"
 #include "system/notify.h"
 #include "timer/commands.h"
-#include "window/settings.h"
+#include "settings/settings.h"
 
 using namespace tandlet;
 using platform::headless::Permission;

@@ -8,7 +8,7 @@
 #include "support/recording_app.h"
 #include "timer/commands.h"
 #include "window/desktop_pet.h"
-#include "window/settings.h"
+#include "settings/settings.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

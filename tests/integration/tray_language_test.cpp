@@ -8,7 +8,7 @@
 #include "command/dispatcher.h"
 #include "app/setup.h"
 #include "support/recording_app.h"
-#include "window/settings.h"
+#include "settings/settings.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

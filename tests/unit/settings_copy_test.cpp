@@ -8,8 +8,8 @@
 
 #include "platform/headless/headless_app.h"
 #include "support/temp_dir.h"
-#include "window/settings_copy.h"
-#include "window/settings_file.h"
+#include "settings/settings_copy.h"
+#include "settings/settings_file.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "support/temp_dir.h"
-#include "window/settings_file.h"
+#include "settings/settings_file.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

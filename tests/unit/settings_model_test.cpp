@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

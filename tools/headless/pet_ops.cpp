@@ -9,7 +9,7 @@
 #include "window/desktop_pet.h"
 #include "window/pet.h"
 #include "window/pet_sprite.h"
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::headless {
 

@@ -12,8 +12,8 @@
 #include "platform/gtk/locale_language.h"
 #include "platform/gtk/user_dirs.h"
 #include "system/native_texts.h"
-#include "window/settings_file.h"
-#include "window/settings_model.h"
+#include "settings/settings_file.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::platform::gtk {
 

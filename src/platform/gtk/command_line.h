@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::platform::gtk {
 

@@ -1,9 +1,9 @@
-#include "window/settings_commands.h"
+#include "settings/settings_commands.h"
 
 #include <fmt/format.h>
 
 #include "window/notch.h"
-#include "window/settings_file.h"
+#include "settings/settings_file.h"
 #include "window/tray.h"
 
 namespace tandlet::window {

@@ -12,7 +12,7 @@
 
 #include "common/result.h"
 #include "platform/platform.h"
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::window {
 

@@ -9,8 +9,8 @@
 #include "common/poison_mutex.h"
 #include "common/result.h"
 #include "platform/platform.h"
-#include "window/settings_copy.h"
-#include "window/settings_model.h"
+#include "settings/settings_copy.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::window {
 

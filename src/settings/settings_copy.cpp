@@ -1,8 +1,8 @@
-#include "window/settings_copy.h"
+#include "settings/settings_copy.h"
 
 #include <sys/stat.h>
 
-#include "window/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace tandlet::window {
 

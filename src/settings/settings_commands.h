@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "timer/commands.h"
 #include "timer/engine.h"
-#include "window/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tandlet::window {
 
