@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "window/desktop_pet_canvas.h"
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 
 using namespace tandlet::window;
 

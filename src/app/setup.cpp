@@ -9,7 +9,7 @@
 #include "updater/facilities.h"
 #include "window/desktop_pet.h"
 #include "window/notch.h"
-#include "window/pet.h"
+#include "pet/pet.h"
 #include "settings/settings.h"
 #include "settings/settings_commands.h"
 #include "window/tray.h"

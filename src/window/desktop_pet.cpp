@@ -7,7 +7,7 @@
 
 #include "timer/commands.h"
 #include "window/desktop_pet_mouse.h"
-#include "window/pet.h"
+#include "pet/pet.h"
 
 namespace tandlet::window {
 

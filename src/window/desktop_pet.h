@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
 #include "window/desktop_pet_canvas.h"
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 #include "settings/settings.h"
 
 namespace tandlet::window {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "window/pet_sprite_tables.h"
+#include "pet/pet_sprite_tables.h"
 
 namespace tandlet::window {
 

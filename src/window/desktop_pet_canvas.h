@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 #include "settings/settings_model.h"
 
 namespace tandlet::window {

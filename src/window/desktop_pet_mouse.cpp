@@ -1,7 +1,7 @@
 #include "window/desktop_pet_mouse.h"
 
 #include "window/desktop_pet.h"
-#include "window/pet.h"
+#include "pet/pet.h"
 
 namespace tandlet::window {
 

@@ -3,7 +3,7 @@
 #include "app/identity.h"
 #include "timer/commands.h"
 #include "window/activity.h"
-#include "window/pet.h"
+#include "pet/pet.h"
 #include "settings/settings_commands.h"
 #include "window/tray_popover.h"
 

@@ -11,7 +11,7 @@
 #include "desktop_app.h"
 #include "system/notify.h"
 #include "window/desktop_pet.h"
-#include "window/pet.h"
+#include "pet/pet.h"
 
 namespace tandlet::desktop_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "common/base64.h"
 #include "support/driver_fixture.h"
 #include "whole_number.h"
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 
 using namespace tandlet;
 

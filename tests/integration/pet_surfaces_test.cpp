@@ -9,7 +9,7 @@
 #include "support/recording_app.h"
 #include "timer/commands.h"
 #include "window/desktop_pet.h"
-#include "window/pet.h"
+#include "pet/pet.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

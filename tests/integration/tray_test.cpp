@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "support/driver_fixture.h"
-#include "window/pet.h"
+#include "pet/pet.h"
 #include "window/tray_popover.h"
 
 using namespace tandlet;

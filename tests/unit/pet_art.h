@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 
 namespace tandlet::test_support {
 

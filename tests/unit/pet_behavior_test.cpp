@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "window/pet.h"
+#include "pet/pet.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

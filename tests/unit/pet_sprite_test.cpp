@@ -5,7 +5,7 @@
 #include <string>
 
 #include "unit/pet_art.h"
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

@@ -7,8 +7,8 @@
 #include "driver.h"
 #include "whole_number.h"
 #include "window/desktop_pet.h"
-#include "window/pet.h"
-#include "window/pet_sprite.h"
+#include "pet/pet.h"
+#include "pet/pet_sprite.h"
 #include "settings/settings_model.h"
 
 namespace tandlet::headless {

@@ -1,8 +1,8 @@
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 
 #include <array>
 
-#include "window/pet_sprite_tables.h"
+#include "pet/pet_sprite_tables.h"
 
 namespace tandlet::window {
 

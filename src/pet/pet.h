@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
 #include "timer/engine.h"
-#include "window/pet_sprite.h"
+#include "pet/pet_sprite.h"
 #include "settings/settings.h"
 
 namespace tandlet::window {

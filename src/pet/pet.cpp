@@ -1,4 +1,4 @@
-#include "window/pet.h"
+#include "pet/pet.h"
 
 #include <limits>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "window/pet_sprite_tables.h"
+#include "pet/pet_sprite_tables.h"
 
 namespace tandlet::window::sprite {
 
