@@ -1,7 +1,7 @@
 // One tray frame with its countdown, and one desktop pet panel composition.
 #include <benchmark/benchmark.h>
 
-#include "window/desktop_pet_canvas.h"
+#include "desktop_pet/desktop_pet_canvas.h"
 #include "pet/pet_sprite.h"
 
 using namespace tandlet::window;

@@ -7,7 +7,7 @@
 #include "system/appearance_watcher.h"
 #include "timer/commands.h"
 #include "updater/facilities.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "window/notch.h"
 #include "pet/pet.h"
 #include "settings/settings.h"

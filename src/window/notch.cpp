@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "system/notch_geometry.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "settings/settings_commands.h"
 
 namespace tandlet::window {

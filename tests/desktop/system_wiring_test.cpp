@@ -10,7 +10,7 @@
 #include "bus_peer.h"
 #include "desktop_app.h"
 #include "system/notify.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
 
 namespace tandlet::desktop_test {

@@ -6,7 +6,7 @@
 
 #include "driver.h"
 #include "support/temp_dir.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "window/notch.h"
 
 using namespace tandlet;

@@ -8,7 +8,7 @@
 
 #include "support/recording_app.h"
 #include "timer/commands.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
 
 using namespace tandlet;

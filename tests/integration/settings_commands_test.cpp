@@ -7,7 +7,7 @@
 #include "app/window_table.h"
 #include "support/recording_app.h"
 #include "timer/commands.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "settings/settings.h"
 
 using namespace tandlet;

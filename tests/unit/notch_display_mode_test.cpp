@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/recording_app.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "window/notch.h"
 
 using namespace tandlet;

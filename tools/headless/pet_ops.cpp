@@ -6,7 +6,7 @@
 #include "common/base64.h"
 #include "driver.h"
 #include "whole_number.h"
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
 #include "pet/pet_sprite.h"
 #include "settings/settings_model.h"

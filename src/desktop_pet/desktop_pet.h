@@ -13,7 +13,7 @@
 #include "common/result.h"
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
-#include "window/desktop_pet_canvas.h"
+#include "desktop_pet/desktop_pet_canvas.h"
 #include "pet/pet_sprite.h"
 #include "settings/settings.h"
 

@@ -1,4 +1,4 @@
-#include "window/desktop_pet_canvas.h"
+#include "desktop_pet/desktop_pet_canvas.h"
 
 #include <algorithm>
 #include <array>

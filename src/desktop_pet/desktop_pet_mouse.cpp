@@ -1,6 +1,6 @@
-#include "window/desktop_pet_mouse.h"
+#include "desktop_pet/desktop_pet_mouse.h"
 
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
 
 namespace tandlet::window {

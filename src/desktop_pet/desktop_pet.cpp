@@ -1,4 +1,4 @@
-#include "window/desktop_pet.h"
+#include "desktop_pet/desktop_pet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "timer/commands.h"
-#include "window/desktop_pet_mouse.h"
+#include "desktop_pet/desktop_pet_mouse.h"
 #include "pet/pet.h"
 
 namespace tandlet::window {
