@@ -1,8 +1,8 @@
 #include "app/instance_commands.h"
 
 #include "command/dispatcher.h"
-#include "window/tray.h"
-#include "window/tray_popover.h"
+#include "tray/tray.h"
+#include "tray/tray_popover.h"
 
 namespace tandlet::app {
 

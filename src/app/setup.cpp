@@ -12,8 +12,8 @@
 #include "pet/pet.h"
 #include "settings/settings.h"
 #include "settings/settings_commands.h"
-#include "window/tray.h"
-#include "window/tray_popover.h"
+#include "tray/tray.h"
+#include "tray/tray_popover.h"
 #include "window/update_request.h"
 
 namespace tandlet::app {

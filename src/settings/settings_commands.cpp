@@ -4,7 +4,7 @@
 
 #include "window/notch.h"
 #include "settings/settings_file.h"
-#include "window/tray.h"
+#include "tray/tray.h"
 
 namespace tandlet::window {
 

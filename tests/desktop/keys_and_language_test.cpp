@@ -5,7 +5,7 @@
 #include "common/json.h"
 #include "desktop_app.h"
 #include "platform/gtk/locale_language.h"
-#include "window/tray_popover.h"
+#include "tray/tray_popover.h"
 
 namespace tandlet::desktop_test {
 namespace {

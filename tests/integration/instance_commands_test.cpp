@@ -5,7 +5,7 @@
 #include "app/instance_commands.h"
 #include "app/setup.h"
 #include "support/recording_app.h"
-#include "window/tray_popover.h"
+#include "tray/tray_popover.h"
 
 using namespace tandlet;
 using app::InstanceCommand;

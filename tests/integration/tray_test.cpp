@@ -4,7 +4,7 @@
 
 #include "support/driver_fixture.h"
 #include "pet/pet.h"
-#include "window/tray_popover.h"
+#include "tray/tray_popover.h"
 
 using namespace tandlet;
 

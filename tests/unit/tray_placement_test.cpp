@@ -2,7 +2,7 @@
 
 #include "platform/headless/headless_app.h"
 #include "support/temp_dir.h"
-#include "window/tray_placement.h"
+#include "tray/tray_placement.h"
 
 using namespace tandlet;
 using platform::Monitor;

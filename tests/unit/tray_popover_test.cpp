@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "window/tray_popover.h"
+#include "tray/tray_popover.h"
 
 using namespace tandlet;
 using window::PopoverShow;

@@ -2,7 +2,7 @@
 
 #include "app/instance_commands.h"
 #include "common/diagnostics.h"
-#include "window/tray_popover.h"
+#include "tray/tray_popover.h"
 
 namespace tandlet::platform::gtk {
 

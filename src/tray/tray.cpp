@@ -1,11 +1,11 @@
-#include "window/tray.h"
+#include "tray/tray.h"
 
 #include "app/identity.h"
 #include "timer/commands.h"
 #include "window/activity.h"
 #include "pet/pet.h"
 #include "settings/settings_commands.h"
-#include "window/tray_popover.h"
+#include "tray/tray_popover.h"
 
 namespace tandlet::window {
 

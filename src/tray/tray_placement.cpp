@@ -1,4 +1,4 @@
-#include "window/tray_placement.h"
+#include "tray/tray_placement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "window/tray_popover.h"
+#include "tray/tray_popover.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/window_table.h"
-#include "window/tray_placement.h"
+#include "tray/tray_placement.h"
 
 namespace tandlet::window {
 
