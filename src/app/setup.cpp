@@ -8,7 +8,7 @@
 #include "timer/commands.h"
 #include "updater/facilities.h"
 #include "desktop_pet/desktop_pet.h"
-#include "window/notch.h"
+#include "display_mode/notch.h"
 #include "pet/pet.h"
 #include "settings/settings.h"
 #include "settings/settings_commands.h"

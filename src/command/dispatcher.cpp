@@ -9,7 +9,7 @@
 #include "system/appearance_commands.h"
 #include "timer/commands.h"
 #include "window/activity.h"
-#include "window/notch.h"
+#include "display_mode/notch.h"
 #include "settings/settings_commands.h"
 #include "window/update.h"
 

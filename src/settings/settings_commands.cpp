@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "window/notch.h"
+#include "display_mode/notch.h"
 #include "settings/settings_file.h"
 #include "tray/tray.h"
 

@@ -7,7 +7,7 @@
 #include "driver.h"
 #include "support/temp_dir.h"
 #include "desktop_pet/desktop_pet.h"
-#include "window/notch.h"
+#include "display_mode/notch.h"
 
 using namespace tandlet;
 

@@ -2,7 +2,7 @@
 
 #include "support/recording_app.h"
 #include "desktop_pet/desktop_pet.h"
-#include "window/notch.h"
+#include "display_mode/notch.h"
 
 using namespace tandlet;
 using window::DisplayMode;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "system/notch_geometry.h"
+#include "display_mode/notch_geometry.h"
 
 using namespace tandlet;
 using system::NotchGeometry;

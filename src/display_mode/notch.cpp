@@ -1,8 +1,8 @@
-#include "window/notch.h"
+#include "display_mode/notch.h"
 
 #include <fmt/format.h>
 
-#include "system/notch_geometry.h"
+#include "display_mode/notch_geometry.h"
 #include "desktop_pet/desktop_pet.h"
 #include "settings/settings_commands.h"
 

@@ -1,4 +1,4 @@
-#include "system/notch_geometry.h"
+#include "display_mode/notch_geometry.h"
 
 #include <algorithm>
 #include <cmath>
