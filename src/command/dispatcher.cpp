@@ -8,7 +8,7 @@
 #include "data/commands.h"
 #include "system/appearance_commands.h"
 #include "timer/commands.h"
-#include "window/activity.h"
+#include "activity/activity.h"
 #include "display_mode/notch.h"
 #include "settings/settings_commands.h"
 #include "window/update.h"

@@ -2,7 +2,7 @@
 
 #include "app/identity.h"
 #include "timer/commands.h"
-#include "window/activity.h"
+#include "activity/activity.h"
 #include "pet/pet.h"
 #include "settings/settings_commands.h"
 #include "tray/tray_popover.h"

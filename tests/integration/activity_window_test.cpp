@@ -3,7 +3,7 @@
 #include "command/dispatcher.h"
 #include "app/window_table.h"
 #include "support/recording_app.h"
-#include "window/activity.h"
+#include "activity/activity.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

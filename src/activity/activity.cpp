@@ -1,4 +1,4 @@
-#include "window/activity.h"
+#include "activity/activity.h"
 
 namespace tandlet::window {
 
