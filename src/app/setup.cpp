@@ -14,7 +14,7 @@
 #include "settings/settings_commands.h"
 #include "tray/tray.h"
 #include "tray/tray_popover.h"
-#include "window/update_request.h"
+#include "update/update_request.h"
 
 namespace tandlet::app {
 

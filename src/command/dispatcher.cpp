@@ -11,7 +11,7 @@
 #include "activity/activity.h"
 #include "display_mode/notch.h"
 #include "settings/settings_commands.h"
-#include "window/update.h"
+#include "update/update.h"
 
 namespace tandlet::app {
 

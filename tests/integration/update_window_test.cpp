@@ -2,7 +2,7 @@
 
 #include "command/dispatcher.h"
 #include "support/recording_app.h"
-#include "window/update.h"
+#include "update/update.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

@@ -1,4 +1,4 @@
-#include "window/update_request.h"
+#include "update/update_request.h"
 
 #include <utility>
 

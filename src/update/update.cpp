@@ -1,4 +1,4 @@
-#include "window/update.h"
+#include "update/update.h"
 
 #include "app/window_table.h"
 
