@@ -4,7 +4,7 @@
 
 #include "app/window_table.h"
 #include "common/diagnostics.h"
-#include "system/appearance_watcher.h"
+#include "appearance/appearance_watcher.h"
 #include "timer/commands.h"
 #include "updater/facilities.h"
 #include "desktop_pet/desktop_pet.h"

@@ -6,7 +6,7 @@
 
 #include "app/facilities.h"
 #include "data/commands.h"
-#include "system/appearance_commands.h"
+#include "appearance/appearance_commands.h"
 #include "timer/commands.h"
 #include "activity/activity.h"
 #include "display_mode/notch.h"

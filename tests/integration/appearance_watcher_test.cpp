@@ -2,7 +2,7 @@
 
 #include "command/dispatcher.h"
 #include "support/recording_app.h"
-#include "system/appearance_watcher.h"
+#include "appearance/appearance_watcher.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

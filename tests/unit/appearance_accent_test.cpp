@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "system/appearance.h"
+#include "appearance/appearance.h"
 
 using namespace tandlet;
 using tandlet::system::AppearanceSnapshot;

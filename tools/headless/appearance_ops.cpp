@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "driver.h"
-#include "system/appearance_watcher.h"
+#include "appearance/appearance_watcher.h"
 
 namespace tandlet::headless {
 

@@ -1,4 +1,4 @@
-#include "system/appearance.h"
+#include "appearance/appearance.h"
 
 namespace tandlet::system {
 

@@ -1,4 +1,4 @@
-#include "system/appearance_watcher.h"
+#include "appearance/appearance_watcher.h"
 
 namespace tandlet::system {
 

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
-#include "system/appearance.h"
+#include "appearance/appearance.h"
 
 namespace tandlet::system {
 

@@ -1,6 +1,6 @@
-#include "system/appearance_commands.h"
+#include "appearance/appearance_commands.h"
 
-#include "system/appearance.h"
+#include "appearance/appearance.h"
 
 namespace tandlet::system {
 

@@ -6,7 +6,7 @@
 
 #include "common/json.h"
 #include "platform/platform.h"
-#include "system/accent.h"
+#include "appearance/accent.h"
 
 namespace tandlet::system {
 

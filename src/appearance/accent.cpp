@@ -1,4 +1,4 @@
-#include "system/accent.h"
+#include "appearance/accent.h"
 
 #include <algorithm>
 #include <cmath>
