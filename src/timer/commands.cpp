@@ -5,7 +5,7 @@
 
 #include "common/diagnostics.h"
 #include "data/commands.h"
-#include "system/notify.h"
+#include "notifications/notify.h"
 
 namespace tandlet::timer {
 

@@ -9,7 +9,7 @@
 #include "command/dispatcher.h"
 #include "bus_peer.h"
 #include "desktop_app.h"
-#include "system/notify.h"
+#include "notifications/notify.h"
 #include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
 

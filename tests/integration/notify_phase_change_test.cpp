@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "support/recording_app.h"
-#include "system/notify.h"
+#include "notifications/notify.h"
 #include "timer/commands.h"
 #include "settings/settings.h"
 

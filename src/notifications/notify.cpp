@@ -1,4 +1,4 @@
-#include "system/notify.h"
+#include "notifications/notify.h"
 
 #include "common/diagnostics.h"
 #include "settings/settings_file.h"
