@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 #include "platform/platform.h"
-#include "system/native_texts.h"
+#include "texts/native_texts.h"
 #include "timer/engine.h"
 
 namespace tandlet::system {

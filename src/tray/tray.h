@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 #include "platform/platform.h"
-#include "system/native_texts.h"
+#include "texts/native_texts.h"
 #include "settings/settings_model.h"
 
 namespace tandlet::window {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "system/native_texts.h"
+#include "texts/native_texts.h"
 
 using namespace tandlet;
 using system::TextLanguage;

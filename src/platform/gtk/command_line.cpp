@@ -11,7 +11,7 @@
 #include "app/identity.h"
 #include "platform/gtk/locale_language.h"
 #include "platform/gtk/user_dirs.h"
-#include "system/native_texts.h"
+#include "texts/native_texts.h"
 #include "settings/settings_file.h"
 #include "settings/settings_model.h"
 

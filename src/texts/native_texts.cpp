@@ -1,4 +1,4 @@
-#include "system/native_texts.h"
+#include "texts/native_texts.h"
 
 #include <cctype>
 
