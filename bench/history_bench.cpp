@@ -29,11 +29,11 @@
 #include <fmt/format.h>
 
 #include "command/dispatcher.h"
-#include "data/dates.h"
-#include "data/queries.h"
-#include "data/repository.h"
-#include "data/sqlite.h"
-#include "data/store.h"
+#include "history/dates.h"
+#include "history/queries.h"
+#include "history/repository.h"
+#include "history/sqlite.h"
+#include "history/store.h"
 #include "platform/headless/headless_app.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/facilities.h"
-#include "data/commands.h"
+#include "history/commands.h"
 #include "appearance/appearance_commands.h"
 #include "timer/commands.h"
 #include "activity/activity.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "common/diagnostics.h"
-#include "data/commands.h"
+#include "history/commands.h"
 #include "notifications/notify.h"
 
 namespace tandlet::timer {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "command/dispatcher.h"
-#include "data/commands.h"
-#include "data/dates.h"
-#include "data/repository.h"
-#include "data/store.h"
+#include "history/commands.h"
+#include "history/dates.h"
+#include "history/repository.h"
+#include "history/store.h"
 #include "driver.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "data/dates.h"
+#include "history/dates.h"
 
 using namespace tandlet::data;
 using namespace std::chrono;

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "data/queries.h"
-#include "data/repository.h"
+#include "history/queries.h"
+#include "history/repository.h"
 
 using namespace tandlet;
 using namespace tandlet::data;

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "common/json.h"
-#include "data/history_export.h"
-#include "data/repository.h"
+#include "history/history_export.h"
+#include "history/repository.h"
 #include "support/temp_dir.h"
 
 using namespace tandlet;

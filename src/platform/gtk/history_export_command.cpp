@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "data/history_export.h"
-#include "data/store.h"
+#include "history/history_export.h"
+#include "history/store.h"
 #include "platform/gtk/user_dirs.h"
 
 namespace tandlet::platform::gtk {

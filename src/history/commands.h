@@ -4,7 +4,7 @@
 
 #include "command/command_table.h"
 #include "common/result.h"
-#include "data/records.h"
+#include "history/records.h"
 #include "platform/platform.h"
 
 namespace tandlet::data {

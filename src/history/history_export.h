@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "data/sqlite.h"
+#include "history/sqlite.h"
 
 namespace tandlet::data {
 

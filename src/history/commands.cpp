@@ -1,11 +1,11 @@
-#include "data/commands.h"
+#include "history/commands.h"
 
 #include <chrono>
 #include <ctime>
 
-#include "data/dates.h"
-#include "data/repository.h"
-#include "data/store.h"
+#include "history/dates.h"
+#include "history/repository.h"
+#include "history/store.h"
 
 namespace tandlet::data {
 

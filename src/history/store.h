@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "common/result.h"
-#include "data/sqlite.h"
+#include "history/sqlite.h"
 #include "platform/platform.h"
 
 namespace tandlet::data {

@@ -1,11 +1,11 @@
-#include "data/repository.h"
+#include "history/repository.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "data/dates.h"
-#include "data/queries.h"
+#include "history/dates.h"
+#include "history/queries.h"
 
 namespace tandlet::data {
 

@@ -1,4 +1,4 @@
-#include "data/dates.h"
+#include "history/dates.h"
 
 #include <ctime>
 #include <sstream>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/result.h"
-#include "data/records.h"
-#include "data/sqlite.h"
+#include "history/records.h"
+#include "history/sqlite.h"
 
 namespace tandlet::data {
 

@@ -1,4 +1,4 @@
-#include "data/sqlite.h"
+#include "history/sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,12 +1,12 @@
-#include "data/history_export.h"
+#include "history/history_export.h"
 
 #include <array>
 
 #include <fmt/format.h>
 
 #include "common/json.h"
-#include "data/dates.h"
-#include "data/store.h"
+#include "history/dates.h"
+#include "history/store.h"
 
 namespace tandlet::data {
 

@@ -1,4 +1,4 @@
-#include "data/records.h"
+#include "history/records.h"
 
 namespace tandlet::data {
 

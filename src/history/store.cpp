@@ -1,10 +1,10 @@
-#include "data/store.h"
+#include "history/store.h"
 
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "data/repository.h"
+#include "history/repository.h"
 
 namespace tandlet::data {
 
