@@ -28,7 +28,7 @@
 
 #include <fmt/format.h>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "history/dates.h"
 #include "history/queries.h"
 #include "history/repository.h"

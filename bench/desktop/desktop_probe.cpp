@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "app/setup.h"
 #include "app/window_table.h"
 #include "common/diagnostics.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command/command_table.h"
+#include "platform/platform.h"
 
 namespace tandlet::app {
 

@@ -1,6 +1,6 @@
 #include "app/instance_commands.h"
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "tray/tray.h"
 #include "tray/tray_popover.h"
 

@@ -2,19 +2,20 @@
 
 #include <fmt/format.h>
 
+#include "app/page_requests.h"
 #include "app/window_table.h"
-#include "common/diagnostics.h"
 #include "appearance/appearance_watcher.h"
-#include "timer/commands.h"
-#include "updater/facilities.h"
+#include "common/diagnostics.h"
 #include "desktop_pet/desktop_pet.h"
 #include "display_mode/notch.h"
 #include "pet/pet.h"
 #include "settings/settings.h"
 #include "settings/settings_commands.h"
+#include "timer/commands.h"
 #include "tray/tray.h"
 #include "tray/tray_popover.h"
 #include "update/update_request.h"
+#include "updater/facilities.h"
 
 namespace tandlet::app {
 
@@ -29,6 +30,7 @@ void register_managed_state(platform::App& app) {
     app.manage(std::make_shared<window::PopoverState>());
     app.manage(std::make_shared<system::AppearanceWatcherState>());
     updater::register_updater_facilities(app);
+    app.set_page_request_handler(handle_page_request);
 }
 
 Status create_start_windows(platform::App& app) {

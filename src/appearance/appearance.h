@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "appearance/accent.h"
 #include "common/json.h"
 #include "platform/platform.h"
-#include "appearance/accent.h"
 
 namespace tandlet::system {
 

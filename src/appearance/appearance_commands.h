@@ -1,5 +1,6 @@
 #pragma once
 #include "command/command_table.h"
+#include "platform/platform.h"
 
 namespace tandlet::system {
 

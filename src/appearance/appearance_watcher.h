@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
+#include "appearance/appearance.h"
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
-#include "appearance/appearance.h"
 
 namespace tandlet::system {
 

@@ -7,7 +7,12 @@
 
 #include "common/json.h"
 #include "common/result.h"
-#include "platform/platform.h"
+
+// The seam's App stands a floor above this one: the context only carries a reference to it,
+// and every handler that uses it includes the seam itself.
+namespace tandlet::platform {
+class App;
+}
 
 namespace tandlet::app {
 
@@ -23,9 +28,11 @@ class CommandContext {
     const Json& args;
 
     // A managed state object; the layer's own failure when it was never registered.
-    template <class T>
+    // `Seam` is the seam's App, named through a template parameter so that it needs to be
+    // complete only where a handler asks for state.
+    template <class T, class Seam = platform::App>
     Result<T*> state() const {
-        if (T* s = app.template state<T>()) return s;
+        if (T* s = static_cast<Seam&>(app).template state<T>()) return s;
         return fail(ErrorKind::Unavailable, not_managed());
     }
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <memory>
 
-#include "timer/commands.h"
 #include "desktop_pet/desktop_pet_mouse.h"
 #include "pet/pet.h"
+#include "timer/commands.h"
 
 namespace tandlet::window {
 

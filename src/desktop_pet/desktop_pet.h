@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/result.h"
-#include "platform/platform.h"
-#include "platform/scheduled_task.h"
 #include "desktop_pet/desktop_pet_canvas.h"
 #include "pet/pet_sprite.h"
+#include "platform/platform.h"
+#include "platform/scheduled_task.h"
 #include "settings/settings.h"
 
 namespace tandlet::window {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "display_mode/notch_geometry.h"
 #include "desktop_pet/desktop_pet.h"
+#include "display_mode/notch_geometry.h"
 #include "settings/settings_commands.h"
 
 namespace tandlet::window {

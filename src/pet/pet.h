@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/result.h"
+#include "pet/pet_sprite.h"
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
-#include "timer/engine.h"
-#include "pet/pet_sprite.h"
 #include "settings/settings.h"
+#include "timer/engine.h"
 
 namespace tandlet::window {
 

@@ -328,6 +328,27 @@ class App {
         std::abort();
     }
 
+    // ---- page requests (any thread) ----
+    // The composition root sets, once at start, what answers the pages' requests (commands
+    // and facilities); the backends carry each request to it and its reply back, and so need
+    // to know no feature.
+    using PageRequestHandler = std::function<Result<Json>(
+        App& app, const std::string& window, const std::string& command, const Json& args)>;
+    void set_page_request_handler(PageRequestHandler handler) {
+        std::lock_guard lock(state_mutex_);
+        page_requests_ = std::move(handler);
+    }
+    Result<Json> page_request(const std::string& window, const std::string& command,
+                              const Json& args) {
+        PageRequestHandler handler;
+        {
+            std::lock_guard lock(state_mutex_);
+            handler = page_requests_;
+        }
+        if (!handler) return fail(ErrorKind::Unavailable, "page requests are not wired");
+        return handler(*this, window, command, args);
+    }
+
     // Any thread: whether the application is ending. Blocking work that can give up early
     // (a download) asks, so that the owned threads it runs on are joined promptly.
     bool ending() const { return ending_.load(); }
@@ -353,6 +374,7 @@ class App {
     std::atomic<bool> ending_{false};
     mutable std::mutex state_mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+    PageRequestHandler page_requests_;
     std::mutex listeners_mutex_;
     std::vector<EventListener> listeners_;
 };

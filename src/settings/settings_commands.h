@@ -5,9 +5,9 @@
 #include "common/result.h"
 #include "common/windows.h"
 #include "platform/platform.h"
+#include "settings/settings_model.h"
 #include "timer/commands.h"
 #include "timer/engine.h"
-#include "settings/settings_model.h"
 
 namespace tandlet::window {
 

@@ -1,10 +1,10 @@
 #include "tray/tray.h"
 
-#include "app/identity.h"
-#include "timer/commands.h"
 #include "activity/activity.h"
+#include "app/identity.h"
 #include "pet/pet.h"
 #include "settings/settings_commands.h"
+#include "timer/commands.h"
 #include "tray/tray_popover.h"
 
 namespace tandlet::window {

@@ -5,8 +5,8 @@
 
 #include "common/result.h"
 #include "platform/platform.h"
-#include "texts/native_texts.h"
 #include "settings/settings_model.h"
+#include "texts/native_texts.h"
 
 namespace tandlet::window {
 

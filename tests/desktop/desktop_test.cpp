@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "command/dispatcher.h"
 #include "app/facilities.h"
+#include "app/page_requests.h"
 #include "app/window_table.h"
 #include "common/json.h"
 #include "desktop_app.h"

@@ -6,11 +6,11 @@
 
 #include <future>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "bus_peer.h"
 #include "desktop_app.h"
-#include "notifications/notify.h"
 #include "desktop_pet/desktop_pet.h"
+#include "notifications/notify.h"
 #include "pet/pet.h"
 
 namespace tandlet::desktop_test {

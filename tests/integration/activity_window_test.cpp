@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "command/dispatcher.h"
+#include "activity/activity.h"
+#include "app/page_requests.h"
 #include "app/window_table.h"
 #include "support/recording_app.h"
-#include "activity/activity.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

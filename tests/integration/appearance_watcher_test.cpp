@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "command/dispatcher.h"
-#include "support/recording_app.h"
+#include "app/page_requests.h"
 #include "appearance/appearance_watcher.h"
+#include "support/recording_app.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
+#include "driver.h"
 #include "history/commands.h"
 #include "history/dates.h"
 #include "history/repository.h"
 #include "history/store.h"
-#include "driver.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "timer/commands.h"

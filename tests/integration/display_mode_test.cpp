@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "driver.h"
-#include "support/temp_dir.h"
 #include "desktop_pet/desktop_pet.h"
 #include "display_mode/notch.h"
+#include "driver.h"
+#include "support/temp_dir.h"
 
 using namespace tandlet;
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/base64.h"
+#include "pet/pet_sprite.h"
 #include "support/driver_fixture.h"
 #include "whole_number.h"
-#include "pet/pet_sprite.h"
 
 using namespace tandlet;
 

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "support/recording_app.h"
 #include "notifications/notify.h"
-#include "timer/commands.h"
 #include "settings/settings.h"
+#include "support/recording_app.h"
+#include "timer/commands.h"
 
 using namespace tandlet;
 using platform::headless::Permission;

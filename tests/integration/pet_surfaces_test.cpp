@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "support/recording_app.h"
-#include "timer/commands.h"
 #include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
+#include "support/recording_app.h"
+#include "timer/commands.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

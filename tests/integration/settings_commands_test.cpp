@@ -3,12 +3,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "app/window_table.h"
-#include "support/recording_app.h"
-#include "timer/commands.h"
 #include "desktop_pet/desktop_pet.h"
 #include "settings/settings.h"
+#include "support/recording_app.h"
+#include "timer/commands.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

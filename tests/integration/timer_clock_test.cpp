@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "support/recording_app.h"
 #include "timer/commands.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "support/recording_app.h"
 #include "timer/commands.h"
 

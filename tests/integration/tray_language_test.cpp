@@ -5,10 +5,10 @@
 #include <fstream>
 #include <memory>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "app/setup.h"
-#include "support/recording_app.h"
 #include "settings/settings.h"
+#include "support/recording_app.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "support/driver_fixture.h"
 #include "pet/pet.h"
+#include "support/driver_fixture.h"
 #include "tray/tray_popover.h"
 
 using namespace tandlet;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "support/recording_app.h"
 #include "update/update.h"
 

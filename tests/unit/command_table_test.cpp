@@ -2,6 +2,7 @@
 
 #include "command/command_table.h"
 #include "platform/headless/headless_app.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 using namespace tandlet;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/recording_app.h"
 #include "desktop_pet/desktop_pet.h"
 #include "display_mode/notch.h"
+#include "support/recording_app.h"
 
 using namespace tandlet;
 using window::DisplayMode;

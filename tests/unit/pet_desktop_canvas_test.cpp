@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "unit/pet_art.h"
 #include "desktop_pet/desktop_pet.h"
+#include "unit/pet_art.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "unit/pet_art.h"
 #include "pet/pet_sprite.h"
+#include "unit/pet_art.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "platform/headless/headless_app.h"
-#include "support/temp_dir.h"
 #include "settings/settings_copy.h"
 #include "settings/settings_file.h"
+#include "support/temp_dir.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "support/temp_dir.h"
 #include "settings/settings_file.h"
+#include "support/temp_dir.h"
 
 using namespace tandlet;
 using namespace tandlet::window;

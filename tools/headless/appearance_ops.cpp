@@ -2,8 +2,8 @@
 #include <memory>
 #include <optional>
 
-#include "driver.h"
 #include "appearance/appearance_watcher.h"
+#include "driver.h"
 
 namespace tandlet::headless {
 

@@ -1,7 +1,7 @@
 // Driver ops for commands, the timer worker, clocks and windows.
 #include <fmt/format.h>
 
-#include "command/dispatcher.h"
+#include "app/page_requests.h"
 #include "driver.h"
 #include "timer/commands.h"
 #include "whole_number.h"

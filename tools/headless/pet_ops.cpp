@@ -4,12 +4,12 @@
 #include <fmt/format.h>
 
 #include "common/base64.h"
-#include "driver.h"
-#include "whole_number.h"
 #include "desktop_pet/desktop_pet.h"
+#include "driver.h"
 #include "pet/pet.h"
 #include "pet/pet_sprite.h"
 #include "settings/settings_model.h"
+#include "whole_number.h"
 
 namespace tandlet::headless {
 

@@ -11,9 +11,9 @@
 #include "app/identity.h"
 #include "platform/gtk/locale_language.h"
 #include "platform/gtk/user_dirs.h"
-#include "texts/native_texts.h"
 #include "settings/settings_file.h"
 #include "settings/settings_model.h"
+#include "texts/native_texts.h"
 
 namespace tandlet::platform::gtk {
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "command/dispatcher.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/page_assets.h"
 
@@ -36,8 +35,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
             webkit_policy_decision_ignore(decision);
             if (!uri) return TRUE;
             // The opener facility checks the scheme and refuses anything but the four.
-            auto opened = app::handle_page_request(*link->app, link->label, "opener:open_url",
-                                                   Json{{"url", uri}});
+            auto opened =
+                link->app->page_request(link->label, "opener:open_url", Json{{"url", uri}});
             if (!opened) report_failure("opening a link failed", opened.error());
             return TRUE;
         }

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "command/command_table.h"
-#include "command/dispatcher.h"
 #include "platform/gtk/page_assets.h"
+#include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
 
@@ -87,7 +87,7 @@ void handle_off_main_thread(BridgeLink& link, PageRequest request, WebKitScriptM
     App& app = *link.app;
     link.blocking_threads->start(
         [&app, label = link.label, request = std::move(request), reply, context] {
-            Result<Json> result = app::handle_page_request(app, label, request.cmd, request.args);
+            Result<Json> result = app.page_request(label, request.cmd, request.args);
             app.run_on_main([reply, context, result = std::move(result)] {
                 send_reply(reply, context, result);
                 webkit_script_message_reply_unref(reply);
@@ -140,7 +140,7 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             return TRUE;
         }
         send_reply(reply, context,
-                   app::handle_page_request(*link->app, link->label, request->cmd, request->args));
+                   link->app->page_request(link->label, request->cmd, request->args));
     } catch (const std::exception& e) {
         // Nothing may escape into the main loop; the page learns what went wrong.
         webkit_script_message_reply_return_error_message(reply, e.what());
