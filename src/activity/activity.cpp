@@ -6,11 +6,6 @@ namespace {
 
 constexpr const char* kActivityUnavailable = "Activity window is unavailable";
 
-Result<Json> null_or_error(Status status) {
-    if (!status) return std::move(status).take_error();
-    return Json(nullptr);
-}
-
 }  // namespace
 
 Status activity_open(platform::App& app) {
@@ -33,10 +28,10 @@ Status activity_hide(platform::App& app) {
 
 void register_activity_commands(app::CommandTable& table) {
     table.add("activity_open", [](const app::CommandContext& ctx) -> Result<Json> {
-        return null_or_error(activity_open(ctx.app));
+        return app::null_reply(activity_open(ctx.app));
     });
     table.add("activity_hide", [](const app::CommandContext& ctx) -> Result<Json> {
-        return null_or_error(activity_hide(ctx.app));
+        return app::null_reply(activity_hide(ctx.app));
     });
 }
 

@@ -44,11 +44,6 @@ bool openable_url(const std::string& url) {
     return false;
 }
 
-Result<Json> status_reply(Status s) {
-    if (!s) return std::move(s).take_error();
-    return Json(nullptr);
-}
-
 Json position_json(platform::PhysicalPosition p) {
     return Json{{"x", p.x}, {"y", p.y}};
 }
@@ -62,7 +57,7 @@ CommandTable built_in_facilities() {
         auto event = ctx.string_arg("event");
         if (!event) return std::move(event).take_error();
         Json payload = ctx.args.is_object() ? ctx.args.value("payload", Json(nullptr)) : Json();
-        return status_reply(ctx.app.emit(*event, payload));
+        return null_reply(ctx.app.emit(*event, payload));
     });
     t.add("event:emit_to", [](const CommandContext& ctx) -> Result<Json> {
         auto target = ctx.string_arg("target");
@@ -70,12 +65,12 @@ CommandTable built_in_facilities() {
         auto event = ctx.string_arg("event");
         if (!event) return std::move(event).take_error();
         Json payload = ctx.args.value("payload", Json(nullptr));
-        return status_reply(ctx.app.emit(*event, payload, *target));
+        return null_reply(ctx.app.emit(*event, payload, *target));
     });
     t.add("app:version", [](const CommandContext&) -> Result<Json> { return identity::kVersion; });
     t.add("app:name", [](const CommandContext&) -> Result<Json> { return identity::kName; });
     t.add("window:start_dragging", [](const CommandContext& ctx) -> Result<Json> {
-        return status_reply(ctx.app.start_dragging(ctx.window));
+        return null_reply(ctx.app.start_dragging(ctx.window));
     });
     t.add("window:inner_position", [](const CommandContext& ctx) -> Result<Json> {
         auto p = ctx.app.inner_position(ctx.window);
@@ -98,10 +93,10 @@ CommandTable built_in_facilities() {
         return *enabled;
     });
     t.add("autostart:enable", [](const CommandContext& ctx) -> Result<Json> {
-        return status_reply(ctx.app.autostart().enable());
+        return null_reply(ctx.app.autostart().enable());
     });
     t.add("autostart:disable", [](const CommandContext& ctx) -> Result<Json> {
-        return status_reply(ctx.app.autostart().disable());
+        return null_reply(ctx.app.autostart().disable());
     });
     t.add("opener:open_url", [](const CommandContext& ctx) -> Result<Json> {
         auto url = ctx.string_arg("url");
@@ -111,7 +106,7 @@ CommandTable built_in_facilities() {
                         fmt::format("Refusing to open {}: only web, mail and telephone links "
                                     "are opened",
                                     *url));
-        return status_reply(ctx.app.open_url(*url));
+        return null_reply(ctx.app.open_url(*url));
     });
     t.add("process:restart", [](const CommandContext& ctx) -> Result<Json> {
         ctx.app.restart();

@@ -53,10 +53,9 @@ InstanceReply run_instance_command(platform::App& app, InstanceCommand command) 
 }
 
 void present_popover(platform::App& app, platform::LogicalPosition pointer) {
-    using window::kTrayPopoverLabel;
-    if (!app.has_window(kTrayPopoverLabel) && !window::create_popover(app)) return;
-    if (auto visible = app.is_visible(kTrayPopoverLabel); visible && *visible) {
-        (void)app.focus_window(kTrayPopoverLabel);
+    if (!app.has_window(kPopoverLabel) && !window::create_popover(app)) return;
+    if (auto visible = app.is_visible(kPopoverLabel); visible && *visible) {
+        (void)app.focus_window(kPopoverLabel);
         return;
     }
     platform::TrayEvent click;
@@ -66,19 +65,17 @@ void present_popover(platform::App& app, platform::LogicalPosition pointer) {
 }
 
 Status use_popover_as_window(platform::App& app) {
-    using window::kTrayPopoverLabel;
-    if (!app.has_window(kTrayPopoverLabel))
+    if (!app.has_window(kPopoverLabel))
         if (Status created = window::create_popover(app); !created) return created;
-    app.set_focus_handler(kTrayPopoverLabel, {});
-    window::register_hide_on_close(app, kTrayPopoverLabel);
+    app.set_focus_handler(kPopoverLabel, {});
+    window::register_hide_on_close(app, kPopoverLabel);
     return {};
 }
 
 void use_popover_as_popover(platform::App& app) {
-    using window::kTrayPopoverLabel;
-    if (!app.has_window(kTrayPopoverLabel)) return;
-    app.set_close_handler(kTrayPopoverLabel, {});
-    window::register_hide_popover_on_focus_loss(app, kTrayPopoverLabel);
+    if (!app.has_window(kPopoverLabel)) return;
+    app.set_close_handler(kPopoverLabel, {});
+    window::register_hide_popover_on_focus_loss(app, kPopoverLabel);
 }
 
 }  // namespace tandlet::app

@@ -78,7 +78,7 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
         window::start_menu_bar_pet_worker(app);
         window::start_native_desktop_pet_worker(app);
     }
-    if (options.ready_popover && !app.has_window(window::kTrayPopoverLabel))
+    if (options.ready_popover && !app.has_window(kPopoverLabel))
         if (Status created = window::create_popover(app); !created)
             report_failure("the timer popover could not be prepared", created.error());
     return {};

@@ -13,16 +13,16 @@ const std::vector<platform::WindowSpec>& window_table() {
     static const std::vector<platform::WindowSpec> table = {
         {kPopoverLabel, "Tandlet Timer", "index.html?window=popover", kPopoverWidth, kPopoverHeight,
          false, false, false, true, true, true, PageLoad::AtCreation},
-        {"pet", "Tandlet Pet", "index.html?window=pet", 120, 120, true, false, true, true, true,
+        {kPetLabel, "Tandlet Pet", "index.html?window=pet", 120, 120, true, false, true, true, true,
          false, PageLoad::Never},
-        {"notch", "Tandlet Notch", "index.html?window=notch", 240, 64, true, false, true, true,
+        {kNotchLabel, "Tandlet Notch", "index.html?window=notch", 240, 64, true, false, true, true,
          true, false, PageLoad::Never},
-        {"settings", "Tandlet Settings", "index.html?window=settings", 440, 660, true, true, false,
-         false, false, false, PageLoad::AtCreation},
-        {"activity", "Tandlet Activity", "index.html?window=activity", 680, 850, true, true, false,
-         false, false, false, PageLoad::OnFirstShow},
-        {"update", "Tandlet Update", "index.html?window=update", 440, 360, false, true, false, true,
-         false, false, PageLoad::AtCreation},
+        {kSettingsLabel, "Tandlet Settings", "index.html?window=settings", 440, 660, true, true,
+         false, false, false, false, PageLoad::AtCreation},
+        {kActivityLabel, "Tandlet Activity", "index.html?window=activity", 680, 850, true, true,
+         false, false, false, false, PageLoad::OnFirstShow},
+        {kUpdateLabel, "Tandlet Update", "index.html?window=update", 440, 360, false, true, false,
+         true, false, false, PageLoad::AtCreation},
     };
     return table;
 }

@@ -47,6 +47,12 @@ class CommandContext {
     std::string not_managed() const;
 };
 
+// The reply of a command that answers nothing: null when it succeeded, else its error.
+inline Result<Json> null_reply(Status status) {
+    if (!status) return std::move(status).take_error();
+    return Json(nullptr);
+}
+
 using CommandHandler = std::function<Result<Json>(const CommandContext&)>;
 
 class CommandTable {

@@ -10,11 +10,6 @@ namespace tandlet::window {
 
 namespace {
 
-Status with_prefix(Status status, const char* prefix) {
-    if (status) return status;
-    return fail(fmt::format("{}: {}", prefix, status.error()));
-}
-
 Status apply_notch_mode(platform::App& app) {
     if (Status s = hide_window(app, kPetLabel); !s) return s;
     if (Status s = hide_native_desktop_pet(app); !s) return s;
@@ -27,23 +22,23 @@ Status apply_notch_mode(platform::App& app) {
         Json payload = Json::object();
         payload["fallbackReason"] =
             geometry.fallback_reason ? Json(*geometry.fallback_reason) : Json(nullptr);
-        return with_prefix(app.emit("notch:unavailable", payload, kSettingsLabel),
-                           "Failed to emit notch unavailable event");
+        return with_context(app.emit("notch:unavailable", payload, kSettingsLabel),
+                            "Failed to emit notch unavailable event: ");
     }
 
     if (!app.has_window(kNotchLabel)) return {};
     notch_state(app).wants_visibility = true;
     const system::ScreenFrame& frame = geometry.window_frame;
-    if (Status s = with_prefix(app.set_size(kNotchLabel, {frame.width, frame.height}),
-                               "Failed to size notch window");
+    if (Status s = with_context(app.set_size(kNotchLabel, {frame.width, frame.height}),
+                                "Failed to size notch window: ");
         !s)
         return s;
-    if (Status s = with_prefix(app.set_logical_position(kNotchLabel, {frame.x, frame.y}),
-                               "Failed to position notch window");
+    if (Status s = with_context(app.set_logical_position(kNotchLabel, {frame.x, frame.y}),
+                                "Failed to position notch window: ");
         !s)
         return s;
-    if (Status s = with_prefix(app.set_always_on_top(kNotchLabel, true),
-                               "Failed to keep notch window on top");
+    if (Status s = with_context(app.set_always_on_top(kNotchLabel, true),
+                                "Failed to keep notch window on top: ");
         !s)
         return s;
     return show_notch_window_if_ready(app);
@@ -83,7 +78,7 @@ Status apply_display_mode(platform::App& app, DisplayMode mode) {
 Status show_notch_window_if_ready(platform::App& app) {
     const NotchState& state = notch_state(app);
     if (!state.window_ready || !state.wants_visibility || !app.has_window(kNotchLabel)) return {};
-    return with_prefix(app.show_window(kNotchLabel), "Failed to show notch window");
+    return with_context(app.show_window(kNotchLabel), "Failed to show notch window: ");
 }
 
 Status notch_window_ready(platform::App& app) {
@@ -96,8 +91,7 @@ void register_notch_commands(app::CommandTable& table) {
         return system::to_json(system::current_notch_geometry(ctx.app));
     });
     table.add("notch_window_ready", [](const app::CommandContext& ctx) -> Result<Json> {
-        if (Status s = notch_window_ready(ctx.app); !s) return std::move(s).take_error();
-        return Json(nullptr);
+        return app::null_reply(notch_window_ready(ctx.app));
     });
 }
 

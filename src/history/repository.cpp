@@ -16,11 +16,6 @@ uint32_t low32(int64_t value) {
     return uint32_t(uint64_t(value));
 }
 
-template <class T>
-Error with_prefix(const char* prefix, Result<T>&& r) {
-    return with_context(std::move(r).take_error(), prefix);
-}
-
 Result<date::sys_days> parse_date_argument(std::string_view text) {
     auto day = parse_date_key(text);
     if (!day)
@@ -34,10 +29,11 @@ Result<FocusSession> load_session(Connection& db, int64_t id) {
     auto stmt = db.prepare(
         "SELECT id, started_at, ended_at, focus_date, duration_seconds, completed "
         "FROM sessions WHERE id = ?1");
-    if (!stmt) return with_prefix(prefix, std::move(stmt));
-    if (auto s = stmt->bind_int64(1, id); !s) return with_prefix(prefix, std::move(s));
+    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
+    if (auto s = stmt->bind_int64(1, id); !s)
+        return with_context(std::move(s).take_error(), prefix);
     auto row = stmt->step();
-    if (!row) return with_prefix(prefix, std::move(row));
+    if (!row) return with_context(std::move(row).take_error(), prefix);
     if (!*row)
         return fail(ErrorKind::NotFound,
                     std::string(prefix) + "no session with id " + std::to_string(id));
@@ -48,12 +44,12 @@ Result<FocusSession> load_session(Connection& db, int64_t id) {
     auto focus_date = stmt->column_text(3);
     auto duration = stmt->column_int64(4);
     auto completed = stmt->column_int64(5);
-    if (!row_id) return with_prefix(prefix, std::move(row_id));
-    if (!started) return with_prefix(prefix, std::move(started));
-    if (!ended) return with_prefix(prefix, std::move(ended));
-    if (!focus_date) return with_prefix(prefix, std::move(focus_date));
-    if (!duration) return with_prefix(prefix, std::move(duration));
-    if (!completed) return with_prefix(prefix, std::move(completed));
+    if (!row_id) return with_context(std::move(row_id).take_error(), prefix);
+    if (!started) return with_context(std::move(started).take_error(), prefix);
+    if (!ended) return with_context(std::move(ended).take_error(), prefix);
+    if (!focus_date) return with_context(std::move(focus_date).take_error(), prefix);
+    if (!duration) return with_context(std::move(duration).take_error(), prefix);
+    if (!completed) return with_context(std::move(completed).take_error(), prefix);
     session.id = *row_id;
     session.started_at = std::string(*started);
     session.ended_at = std::string(*ended);
@@ -75,21 +71,23 @@ Result<std::vector<DayTotals>> day_totals_between(Connection& db, const std::str
                                                   const std::string& last) {
     constexpr const char* prefix = "Failed to load daily summary: ";
     auto stmt = db.prepare(queries::kDayTotalsBetween);
-    if (!stmt) return with_prefix(prefix, std::move(stmt));
-    if (auto s = stmt->bind_text(1, first); !s) return with_prefix(prefix, std::move(s));
-    if (auto s = stmt->bind_text(2, last); !s) return with_prefix(prefix, std::move(s));
+    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
+    if (auto s = stmt->bind_text(1, first); !s)
+        return with_context(std::move(s).take_error(), prefix);
+    if (auto s = stmt->bind_text(2, last); !s)
+        return with_context(std::move(s).take_error(), prefix);
     std::vector<DayTotals> totals;
     for (;;) {
         auto row = stmt->step();
-        if (!row) return with_prefix(prefix, std::move(row));
+        if (!row) return with_context(std::move(row).take_error(), prefix);
         if (!*row) break;
         auto date = stmt->column_text(0);
         auto seconds = stmt->column_int64(1);
         auto count = stmt->column_int64(2);
         // A stored value that is not a date key text can match no day of the range.
         if (!date) continue;
-        if (!seconds) return with_prefix(prefix, std::move(seconds));
-        if (!count) return with_prefix(prefix, std::move(count));
+        if (!seconds) return with_context(std::move(seconds).take_error(), prefix);
+        if (!count) return with_context(std::move(count).take_error(), prefix);
         totals.push_back({std::string(*date), low32(*seconds), low32(*count)});
     }
     return totals;
@@ -155,12 +153,12 @@ Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSess
     auto stmt = db.prepare(
         "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, completed) "
         "VALUES (?1, ?2, ?3, ?4, 1)");
-    if (!stmt) return with_prefix(prefix, std::move(stmt));
+    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
     for (Status s : {stmt->bind_text(1, session.started_at), stmt->bind_text(2, session.ended_at),
                      stmt->bind_text(3, focus_date), stmt->bind_int64(4, session.duration_seconds)})
-        if (!s) return with_prefix(prefix, std::move(s));
+        if (!s) return with_context(std::move(s).take_error(), prefix);
     auto row = stmt->step();
-    if (!row) return with_prefix(prefix, std::move(row));
+    if (!row) return with_context(std::move(row).take_error(), prefix);
     if (*row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the insert returned rows");
     return load_session(db, db.last_insert_rowid());
 }
@@ -168,15 +166,16 @@ Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSess
 Result<DailySummary> daily_summary(Connection& db, std::string_view date) {
     constexpr const char* prefix = "Failed to load daily summary: ";
     auto stmt = db.prepare(queries::kDailySummary);
-    if (!stmt) return with_prefix(prefix, std::move(stmt));
-    if (auto s = stmt->bind_text(1, date); !s) return with_prefix(prefix, std::move(s));
+    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
+    if (auto s = stmt->bind_text(1, date); !s)
+        return with_context(std::move(s).take_error(), prefix);
     auto row = stmt->step();
-    if (!row) return with_prefix(prefix, std::move(row));
+    if (!row) return with_context(std::move(row).take_error(), prefix);
     if (!*row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the query returned no row");
     auto seconds = stmt->column_int64(0);
     auto count = stmt->column_int64(1);
-    if (!seconds) return with_prefix(prefix, std::move(seconds));
-    if (!count) return with_prefix(prefix, std::move(count));
+    if (!seconds) return with_context(std::move(seconds).take_error(), prefix);
+    if (!count) return with_context(std::move(count).take_error(), prefix);
     return DailySummary{std::string(date), low32(*seconds), low32(*count)};
 }
 
@@ -239,17 +238,17 @@ Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today)
     // streak summary, without reading every row twice.
     constexpr const char* prefix = "Failed to load focus statistics: ";
     auto stmt = db.prepare(queries::kAllDayTotals);
-    if (!stmt) return with_prefix(prefix, std::move(stmt));
+    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
     FocusStatistics stats;
     std::vector<std::string> dates;
     for (;;) {
         auto row = stmt->step();
-        if (!row) return with_prefix(prefix, std::move(row));
+        if (!row) return with_context(std::move(row).take_error(), prefix);
         if (!*row) break;
         auto seconds = stmt->column_int64(1);
         auto count = stmt->column_int64(2);
-        if (!seconds) return with_prefix(prefix, std::move(seconds));
-        if (!count) return with_prefix(prefix, std::move(count));
+        if (!seconds) return with_context(std::move(seconds).take_error(), prefix);
+        if (!count) return with_context(std::move(count).take_error(), prefix);
         auto text = stmt->column_text(0);
         if (!text) return with_prefix("Failed to read focus date: ", std::move(text));
         stats.total_focus_seconds += low32(*seconds);

@@ -107,8 +107,7 @@ void register_settings_commands(app::CommandTable& table) {
         return to_json(*saved);
     });
     table.add("settings_open", [](const app::CommandContext& ctx) -> Result<Json> {
-        if (Status opened = settings_open(ctx.app); !opened) return std::move(opened).take_error();
-        return Json(nullptr);
+        return app::null_reply(settings_open(ctx.app));
     });
 }
 

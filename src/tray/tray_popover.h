@@ -13,8 +13,6 @@
 
 namespace tandlet::window {
 
-inline constexpr const char* kTrayPopoverLabel = kPopoverLabel;
-
 inline constexpr int64_t kTrayClickDebounceMs = 150;
 inline constexpr int64_t kFocusLossGraceMs = 250;
 inline constexpr int64_t kKeepOpenWholeSeconds = 1;  // a show under 2 s old

@@ -42,11 +42,6 @@ Status show_and_focus(platform::App& app) {
     return {};
 }
 
-Result<Json> null_or_error(Status status) {
-    if (!status) return std::move(status).take_error();
-    return Json(nullptr);
-}
-
 }  // namespace
 
 Status update_open(platform::App& app, const std::string& requesting_window, bool manual) {
@@ -102,7 +97,7 @@ void register_update_commands(app::CommandTable& table) {
     table.add("update_open", [](const app::CommandContext& ctx) -> Result<Json> {
         auto manual = ctx.bool_arg("manual");
         if (!manual) return std::move(manual).take_error();
-        return null_or_error(update_open(ctx.app, ctx.window, *manual));
+        return app::null_reply(update_open(ctx.app, ctx.window, *manual));
     });
     table.add("update_take_request", [](const app::CommandContext& ctx) -> Result<Json> {
         auto state = ctx.state<UpdateRequestState>();
@@ -112,15 +107,15 @@ void register_update_commands(app::CommandTable& table) {
         return to_json(*kind);
     });
     table.add("update_show", [](const app::CommandContext& ctx) -> Result<Json> {
-        return null_or_error(update_show(ctx.app, ctx.window));
+        return app::null_reply(update_show(ctx.app, ctx.window));
     });
     table.add("update_hide", [](const app::CommandContext& ctx) -> Result<Json> {
-        return null_or_error(update_hide(ctx.app, ctx.window));
+        return app::null_reply(update_hide(ctx.app, ctx.window));
     });
     table.add("update_set_title", [](const app::CommandContext& ctx) -> Result<Json> {
         auto title = ctx.string_arg("title");
         if (!title) return std::move(title).take_error();
-        return null_or_error(update_set_title(ctx.app, ctx.window, *title));
+        return app::null_reply(update_set_title(ctx.app, ctx.window, *title));
     });
 }
 

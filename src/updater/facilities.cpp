@@ -40,8 +40,7 @@ Result<Json> install(const app::CommandContext& ctx) {
     Status done = download_and_install(**state, *rid, *timeout, [&](const Json& progress) {
         (void)app.emit("updater:progress", progress, window);
     });
-    if (!done) return std::move(done).take_error();
-    return Json(nullptr);
+    return app::null_reply(std::move(done));
 }
 
 Result<Json> close(const app::CommandContext& ctx) {

@@ -2,16 +2,14 @@
 
 #include "app/instance_commands.h"
 #include "common/diagnostics.h"
-#include "tray/tray_popover.h"
+#include "common/windows.h"
 
 namespace tandlet::platform::gtk {
 
-namespace {
-using window::kTrayPopoverLabel;
-}  // namespace
+namespace {}  // namespace
 
 void FallbackWindow::present_as(bool normal_window) {
-    GtkWindow* window = app_.gtk_window(kTrayPopoverLabel);
+    GtkWindow* window = app_.gtk_window(kPopoverLabel);
     if (!window) return;
     // Changed while hidden, so the window manager reads the new hints when it maps it.
     gtk_window_set_decorated(window, normal_window);
@@ -26,26 +24,26 @@ void FallbackWindow::adopt() {
         report_failure("the timer window could not be opened", made.error());
         return;
     }
-    (void)app_.hide_window(kTrayPopoverLabel);
+    (void)app_.hide_window(kPopoverLabel);
     present_as(true);
     active_ = true;
 }
 
 void FallbackWindow::open() {
     adopt();
-    GtkWindow* window = app_.gtk_window(kTrayPopoverLabel);
+    GtkWindow* window = app_.gtk_window(kPopoverLabel);
     if (!active_ || !window) return;
     if (!placed_) {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
         placed_ = true;
     }
-    (void)app_.show_window(kTrayPopoverLabel);
-    (void)app_.focus_window(kTrayPopoverLabel);
+    (void)app_.show_window(kPopoverLabel);
+    (void)app_.focus_window(kPopoverLabel);
 }
 
 void FallbackWindow::leave() {
     if (!active_ || permanent_) return;
-    (void)app_.hide_window(kTrayPopoverLabel);
+    (void)app_.hide_window(kPopoverLabel);
     present_as(false);
     app::use_popover_as_popover(app_);
     active_ = false;
