@@ -43,9 +43,10 @@ Status create_start_windows(platform::App& app) {
 }
 
 Status run_setup_hook(platform::App& app, const SetupOptions& options) {
-    // 1-2. Start at login is served by the platform's autostart; no activation policy on Linux.
-    // 3. Settings. Unreadable ones never stop the start: the defaults are used, and the timer
-    // and display mode keep what they start with.
+    // Start at login needs nothing here: the platform's autostart serves it on request.
+    // Settings come first, since the timer, the display mode, the tray and the pet follow
+    // them. Unreadable ones never stop the start: the defaults are used, and the timer and
+    // display mode keep what they start with.
     window::AppSettings settings = window::default_app_settings();
     // Unreadable settings leave the back end's own texts English, as they always were.
     window::AppLanguage language = window::AppLanguage::En;
@@ -54,24 +55,27 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     } else {
         settings = *loaded;
         language = settings.language;
-        // 4. The timer from the settings' minutes.
+        // The timer takes the saved minutes before anything shows it, so that no window
+        // or tray label ever shows the defaults first.
         timer::TimerState* timer_state = app.state<timer::TimerState>();
         if (!timer_state) return fail("TimerState is not registered with the application");
         auto configured = timer::apply_timer_config_and_emit(app, *timer_state,
                                                              window::timer_config_of(settings));
         if (!configured) return std::move(configured).take_error();
-        // 5. display mode
+        // The saved display mode decides which pet or notch window is shown; a mode that
+        // cannot be shown is reported and leaves the timer running.
         if (Status applied = window::apply_display_mode(app, settings.display_mode); !applied)
             report_failure("the display mode could not be applied", applied.error());
     }
-    // 6-7. Tray icon and menu; first menu bar pet frame. These show the timer; they do not
-    // run it: one that cannot start is reported and left out.
+    // The tray icon with its menu, then the tray pet's first frame. These show the timer;
+    // they do not run it: one that cannot start is reported and left out.
     if (Status tray = window::setup_tray(app, language); !tray)
         report_failure("the tray icon could not be set up", tray.error());
     if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet)
         report_failure("the tray pet could not be drawn", pet.error());
-    // 8. Workers, in order: appearance watcher, timer, menu bar pet, desktop pet. Each is a
-    // step on the main loop, scheduled only while it has something to do.
+    // The workers start last, once everything they update exists: appearance watcher, timer,
+    // tray pet, desktop pet. Each is a step on the main loop, scheduled only while it has
+    // something to do; tests and the driver run those steps themselves instead.
     if (options.start_workers) {
         system::start_appearance_watcher(app);
         timer::start_timer_worker(app);
