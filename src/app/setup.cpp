@@ -55,8 +55,7 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     } else {
         settings = *loaded;
         language = settings.language;
-        // The timer takes the saved minutes before anything shows it, so that no window
-        // or tray label ever shows the defaults first.
+        // The timer takes the saved minutes before the tray and the pet below show it.
         timer::TimerState* timer_state = app.state<timer::TimerState>();
         if (!timer_state) return fail("TimerState is not registered with the application");
         auto configured = timer::apply_timer_config_and_emit(app, *timer_state,
