@@ -69,11 +69,11 @@ void handle_tray_event(platform::App& app, const platform::TrayEvent& event) {
     if (!accept_tray_click(popover.last_tray_click_at, now)) return;
     trigger_menu_bar_pet_happy(app);
 
-    if (!app.has_window(kTrayPopoverLabel) && !create_popover(app)) return;
-    if (auto visible = app.is_visible(kTrayPopoverLabel); visible && *visible) {
+    if (!app.has_window(kPopoverLabel) && !create_popover(app)) return;
+    if (auto visible = app.is_visible(kPopoverLabel); visible && *visible) {
         // A click that arrives right after the show, near it, is the same gesture: keep it.
         if (!keeps_popover_open(popover.last_popover_show, event.position, now))
-            (void)app.hide_window(kTrayPopoverLabel);
+            (void)app.hide_window(kPopoverLabel);
         return;
     }
     show_popover_at_click(app, event, now);

@@ -49,10 +49,10 @@ bool should_ignore_recent_popover_focus_loss(platform::App& app, int64_t now_ms)
 }
 
 Status create_popover(platform::App& app) {
-    auto spec = app::window_spec(kTrayPopoverLabel);
+    auto spec = app::window_spec(kPopoverLabel);
     if (!spec) return fail("the window table has no popover");
     if (Status created = app.create_window(*spec); !created) return created;
-    register_hide_popover_on_focus_loss(app, kTrayPopoverLabel);
+    register_hide_popover_on_focus_loss(app, kPopoverLabel);
     return {};
 }
 
@@ -64,14 +64,13 @@ void register_hide_popover_on_focus_loss(platform::App& app, const std::string& 
 }
 
 void show_popover_at_click(platform::App& app, const platform::TrayEvent& click, int64_t now_ms) {
-    platform::PhysicalPosition at =
-        place_popover(app, kTrayPopoverLabel, click.position, click.rect);
+    platform::PhysicalPosition at = place_popover(app, kPopoverLabel, click.position, click.rect);
     if (auto last = popover_state(app).last_popover_show.lock())
         **last = PopoverShow{click.position.x, click.position.y, now_ms};
-    (void)app.set_position(kTrayPopoverLabel, at);
-    (void)app.set_always_on_top(kTrayPopoverLabel, true);
-    (void)app.show_window(kTrayPopoverLabel);
-    (void)app.focus_window(kTrayPopoverLabel);
+    (void)app.set_position(kPopoverLabel, at);
+    (void)app.set_always_on_top(kPopoverLabel, true);
+    (void)app.show_window(kPopoverLabel);
+    (void)app.focus_window(kPopoverLabel);
 }
 
 }  // namespace tandlet::window
