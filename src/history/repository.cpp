@@ -145,7 +145,9 @@ Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSess
     if (session.duration_seconds == 0)
         return fail(ErrorKind::InvalidArgument, "Focus session duration must be greater than zero");
     auto started = parse_rfc3339(session.started_at);
-    if (!started) return with_prefix("Failed to parse session started_at: ", std::move(started));
+    if (!started)
+        return with_context(std::move(started).take_error(),
+                            "Failed to parse session started_at: ");
     const std::string focus_date =
         format_date_key(date::sys_days{started->local_day.time_since_epoch()});
 
@@ -193,22 +195,28 @@ Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date
     for (uint32_t hour = 0; hour < 24; ++hour) buckets[hour].hour = hour;
 
     auto stmt = db.prepare(queries::kHourlyRows);
-    if (!stmt) return with_prefix("Failed to prepare hourly summary query: ", std::move(stmt));
+    if (!stmt)
+        return with_context(std::move(stmt).take_error(),
+                            "Failed to prepare hourly summary query: ");
     constexpr const char* query_prefix = "Failed to query hourly summary: ";
     // Bound as received: the range is a text comparison with focus_date.
-    if (auto s = stmt->bind_text(1, start_date); !s) return with_prefix(query_prefix, std::move(s));
-    if (auto s = stmt->bind_text(2, end_date); !s) return with_prefix(query_prefix, std::move(s));
+    if (auto s = stmt->bind_text(1, start_date); !s)
+        return with_context(std::move(s).take_error(), query_prefix);
+    if (auto s = stmt->bind_text(2, end_date); !s)
+        return with_context(std::move(s).take_error(), query_prefix);
     for (;;) {
         auto row = stmt->step();
-        if (!row) return with_prefix(query_prefix, std::move(row));
+        if (!row) return with_context(std::move(row).take_error(), query_prefix);
         if (!*row) break;
         constexpr const char* read_prefix = "Failed to read hourly summary row: ";
         auto started_at = stmt->column_text(0);
         auto duration = stmt->column_int64(1);
-        if (!started_at) return with_prefix(read_prefix, std::move(started_at));
-        if (!duration) return with_prefix(read_prefix, std::move(duration));
+        if (!started_at) return with_context(std::move(started_at).take_error(), read_prefix);
+        if (!duration) return with_context(std::move(duration).take_error(), read_prefix);
         auto started = parse_rfc3339(*started_at);
-        if (!started) return with_prefix("Failed to parse hourly started_at: ", std::move(started));
+        if (!started)
+            return with_context(std::move(started).take_error(),
+                                "Failed to parse hourly started_at: ");
         // The whole period counts in the hour it started, in the offset it was written with.
         HourlyActivityBucket& bucket = buckets[size_t(started->local_hour())];
         bucket.focus_seconds += low32(*duration);
@@ -219,14 +227,15 @@ Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date
 
 Result<StreakSummary> streak_summary(Connection& db, std::string_view today) {
     auto stmt = db.prepare(queries::kFocusDates);
-    if (!stmt) return with_prefix("Failed to prepare focus dates query: ", std::move(stmt));
+    if (!stmt)
+        return with_context(std::move(stmt).take_error(), "Failed to prepare focus dates query: ");
     std::vector<std::string> dates;
     for (;;) {
         auto row = stmt->step();
-        if (!row) return with_prefix("Failed to query focus dates: ", std::move(row));
+        if (!row) return with_context(std::move(row).take_error(), "Failed to query focus dates: ");
         if (!*row) break;
         auto text = stmt->column_text(0);
-        if (!text) return with_prefix("Failed to read focus date: ", std::move(text));
+        if (!text) return with_context(std::move(text).take_error(), "Failed to read focus date: ");
         dates.emplace_back(*text);
     }
     return streaks_over(dates, today);
@@ -250,7 +259,7 @@ Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today)
         if (!seconds) return with_context(std::move(seconds).take_error(), prefix);
         if (!count) return with_context(std::move(count).take_error(), prefix);
         auto text = stmt->column_text(0);
-        if (!text) return with_prefix("Failed to read focus date: ", std::move(text));
+        if (!text) return with_context(std::move(text).take_error(), "Failed to read focus date: ");
         stats.total_focus_seconds += low32(*seconds);
         stats.total_sessions += low32(*count);
         if (*text == today) {
