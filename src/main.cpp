@@ -1,6 +1,6 @@
 // The desktop program; its command line is described by `tandlet --help`.
-#include "platform/gtk/run.h"
+#include "app/desktop/run.h"
 
 int main(int argc, char** argv) {
-    return tandlet::platform::gtk::run(argc, argv);
+    return tandlet::app::desktop::run(argc, argv);
 }

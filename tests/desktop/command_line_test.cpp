@@ -7,12 +7,12 @@
 #include <fstream>
 #include <regex>
 
+#include "app/desktop/command_line.h"
 #include "app/identity.h"
 #include "bus_peer.h"
 #include "common/json.h"
 #include "history/repository.h"
 #include "history/sqlite.h"
-#include "platform/gtk/command_line.h"
 #include "platform/gtk/display_route.h"
 #include "program_runs.h"
 
@@ -103,7 +103,7 @@ TEST(CommandLine, HelpSpeaksTheProgramsLanguage) {
 }
 
 TEST(CommandLine, TheSystemLanguageIsTheLocaleAsThePagesReadIt) {
-    using platform::gtk::CliLanguage;
+    using app::desktop::CliLanguage;
     using window::AppLanguage;
     struct Case {
         AppLanguage setting;
@@ -120,7 +120,7 @@ TEST(CommandLine, TheSystemLanguageIsTheLocaleAsThePagesReadIt) {
         {AppLanguage::System, nullptr, CliLanguage::English},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::gtk::cli_language(c.setting, c.locale), c.language)
+        EXPECT_EQ(app::desktop::cli_language(c.setting, c.locale), c.language)
             << (c.locale ? c.locale : "no locale");
 }
 

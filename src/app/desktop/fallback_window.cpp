@@ -1,10 +1,12 @@
-#include "platform/gtk/fallback_window.h"
+#include "app/desktop/fallback_window.h"
 
 #include "app/instance_commands.h"
 #include "common/diagnostics.h"
 #include "common/windows.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
+
+using namespace platform::gtk;
 
 namespace {}  // namespace
 
@@ -49,4 +51,4 @@ void FallbackWindow::leave() {
     active_ = false;
 }
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

@@ -1,4 +1,4 @@
-#include "platform/gtk/run.h"
+#include "app/desktop/run.h"
 
 #include <clocale>
 #include <cstdio>
@@ -6,16 +6,18 @@
 
 #include <fmt/format.h>
 
+#include "app/desktop/command_line.h"
+#include "app/desktop/history_export_command.h"
+#include "app/desktop/primary_instance.h"
+#include "app/desktop/timer_bus.h"
 #include "app/identity.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/bus_names.h"
-#include "platform/gtk/command_line.h"
 #include "platform/gtk/display_route.h"
-#include "platform/gtk/history_export_command.h"
-#include "platform/gtk/primary_instance.h"
-#include "platform/gtk/timer_bus.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
+
+using namespace platform::gtk;
 
 namespace {
 
@@ -105,4 +107,4 @@ int run(int argc, char** argv) {
     return run_application(argc, argv);
 }
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

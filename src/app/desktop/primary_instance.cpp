@@ -1,18 +1,20 @@
-#include "platform/gtk/primary_instance.h"
+#include "app/desktop/primary_instance.h"
 
 #include <cstdio>
 #include <optional>
 #include <utility>
 
+#include "app/desktop/command_line.h"
 #include "app/instance_commands.h"
 #include "app/setup.h"
 #include "common/diagnostics.h"
-#include "platform/gtk/command_line.h"
 #include "platform/gtk/embedded_resources.h"
 #include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/tray_host.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
+
+using namespace platform::gtk;
 
 namespace {
 
@@ -126,7 +128,7 @@ void PrimaryInstance::present() {
         fallback_->open();
         return;
     }
-    PhysicalPosition pointer = gdk_pointer_position();
+    platform::PhysicalPosition pointer = gdk_pointer_position();
     app::present_popover(*app_, {double(pointer.x), double(pointer.y)});
 }
 
@@ -160,4 +162,4 @@ int PrimaryInstance::carry_out(GApplicationCommandLine* command_line) {
     return reply.exit_status;
 }
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

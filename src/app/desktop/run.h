@@ -3,8 +3,8 @@
 // version, status, watch, history export) in this process, and otherwise runs the
 // GtkApplication, which starts the application or hands the request to the one running.
 // Returns only to end the process, with its exit status.
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
 
 int run(int argc, char** argv);
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
 
 // Object path and interface of the service, derived from the application id.
 std::string timer_bus_path();
@@ -20,7 +20,7 @@ std::string timer_bus_interface();
 // Exported by the running instance on its connection for as long as the process lives.
 class TimerBusService {
   public:
-    TimerBusService(App& app, GDBusConnection* bus);
+    TimerBusService(platform::App& app, GDBusConnection* bus);
     ~TimerBusService();
     TimerBusService(const TimerBusService&) = delete;
     TimerBusService& operator=(const TimerBusService&) = delete;
@@ -33,7 +33,7 @@ class TimerBusService {
                           const char* method, GVariant*, GDBusMethodInvocation* invocation,
                           gpointer data);
 
-    App& app_;
+    platform::App& app_;
     GDBusConnection* bus_ = nullptr;
     unsigned object_id_ = 0;
     std::shared_ptr<Watchers> watchers_;
@@ -46,4 +46,4 @@ int print_timer_status();
 // or standard output is gone.
 int watch_timer_status();
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

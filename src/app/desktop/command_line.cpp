@@ -1,4 +1,4 @@
-#include "platform/gtk/command_line.h"
+#include "app/desktop/command_line.h"
 
 #include <glib.h>
 
@@ -15,7 +15,9 @@
 #include "settings/settings_model.h"
 #include "texts/native_texts.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
+
+using namespace platform::gtk;
 
 namespace {
 
@@ -221,4 +223,4 @@ std::string help_text(CliLanguage language) {
     return text + "\n" + t.notes + "\n";
 }
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

@@ -7,23 +7,23 @@
 
 #include <memory>
 
+#include "app/desktop/fallback_window.h"
+#include "app/desktop/timer_bus.h"
 #include "platform/gtk/display_route.h"
-#include "platform/gtk/fallback_window.h"
 #include "platform/gtk/gtk_app.h"
-#include "platform/gtk/timer_bus.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
 
 class PrimaryInstance {
   public:
-    explicit PrimaryInstance(DisplayRoute route) : route_(route) {}
+    explicit PrimaryInstance(platform::gtk::DisplayRoute route) : route_(route) {}
     ~PrimaryInstance();
     PrimaryInstance(const PrimaryInstance&) = delete;
     PrimaryInstance& operator=(const PrimaryInstance&) = delete;
 
     void attach(GtkApplication* application);
     // The application, once this process became the primary instance and started it.
-    GtkApp* app() const { return app_.get(); }
+    platform::gtk::GtkApp* app() const { return app_.get(); }
     // Its session bus connection, or null (no bus: a single instance of its own).
     GDBusConnection* bus() const { return bus_; }
 
@@ -36,12 +36,12 @@ class PrimaryInstance {
     int carry_out(GApplicationCommandLine* command_line);
     void present();
 
-    DisplayRoute route_;
-    std::unique_ptr<GtkApp> app_;
+    platform::gtk::DisplayRoute route_;
+    std::unique_ptr<platform::gtk::GtkApp> app_;
     bool failed_ = false;  // the start failed: the program ends with status 1
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<FallbackWindow> fallback_;
     std::unique_ptr<TimerBusService> timer_bus_;
 };
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

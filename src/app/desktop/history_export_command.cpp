@@ -1,4 +1,4 @@
-#include "platform/gtk/history_export_command.h"
+#include "app/desktop/history_export_command.h"
 
 #include <system_error>
 
@@ -6,7 +6,9 @@
 #include "history/store.h"
 #include "platform/gtk/user_dirs.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
+
+using namespace platform::gtk;
 
 namespace {
 
@@ -37,4 +39,4 @@ int export_history(const CliRequest& request, std::ostream& out, std::ostream& e
     return 0;
 }
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

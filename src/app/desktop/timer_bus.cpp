@@ -1,4 +1,4 @@
-#include "platform/gtk/timer_bus.h"
+#include "app/desktop/timer_bus.h"
 
 #include <cstdio>
 #include <map>
@@ -11,7 +11,7 @@
 #include "app/instance_commands.h"
 #include "common/diagnostics.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
 
 namespace {
 
@@ -110,7 +110,7 @@ struct TimerBusService::Watchers {
     }
 };
 
-TimerBusService::TimerBusService(App& app, GDBusConnection* bus)
+TimerBusService::TimerBusService(platform::App& app, GDBusConnection* bus)
     : app_(app),
       bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
       watchers_(std::make_shared<Watchers>()) {
@@ -129,10 +129,11 @@ TimerBusService::TimerBusService(App& app, GDBusConnection* bus)
         return;
     }
     std::weak_ptr<Watchers> weak = watchers_;
-    app_.add_listener([weak](const std::string& name, const Json& payload, const EventTarget&) {
-        if (!is_timer_event(name)) return;
-        if (auto watchers = weak.lock()) watchers->send(app::snapshot_line(payload));
-    });
+    app_.add_listener(
+        [weak](const std::string& name, const Json& payload, const platform::EventTarget&) {
+            if (!is_timer_event(name)) return;
+            if (auto watchers = weak.lock()) watchers->send(app::snapshot_line(payload));
+        });
 }
 
 TimerBusService::~TimerBusService() {
@@ -273,4 +274,4 @@ int watch_timer_status() {
     return status;
 }
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

@@ -8,7 +8,7 @@
 #include "common/result.h"
 #include "settings/settings_model.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
 
 enum class CliAction {
     Launch,  // no option: start, or open the running instance's timer
@@ -51,4 +51,4 @@ std::string help_text(CliLanguage language);
 // One line, without its line feed.
 std::string usage_line(CliLanguage language);
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop

@@ -6,11 +6,11 @@
 // opening under the icon. Main thread.
 #include "platform/gtk/gtk_app.h"
 
-namespace tandlet::platform::gtk {
+namespace tandlet::app::desktop {
 
 class FallbackWindow {
   public:
-    explicit FallbackWindow(GtkApp& app) : app_(app) {}
+    explicit FallbackWindow(platform::gtk::GtkApp& app) : app_(app) {}
 
     // The popover's page as a normal window, shown and focused; created when missing.
     void open();
@@ -27,10 +27,10 @@ class FallbackWindow {
   private:
     void present_as(bool normal_window);
 
-    GtkApp& app_;
+    platform::gtk::GtkApp& app_;
     bool active_ = false;
     bool permanent_ = false;
     bool placed_ = false;
 };
 
-}  // namespace tandlet::platform::gtk
+}  // namespace tandlet::app::desktop
