@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/facilities.h"
 #include "app/page_requests.h"
 #include "app/window_table.h"
 #include "appearance/appearance_watcher.h"
@@ -29,7 +30,11 @@ void register_managed_state(platform::App& app) {
     app.manage(std::make_shared<window::NotchState>());
     app.manage(std::make_shared<window::PopoverState>());
     app.manage(std::make_shared<system::AppearanceWatcherState>());
-    updater::register_updater_facilities(app);
+    // The updater's facilities join the built-in ones here, so that the updater needs nothing
+    // of the composition root.
+    updater::manage_updater_state(app);
+    for (auto& [name, handler] : updater::updater_facilities())
+        register_facility(app, name, std::move(handler));
     app.set_page_request_handler(handle_page_request);
 }
 

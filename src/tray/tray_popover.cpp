@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/window_table.h"
 #include "tray/tray_placement.h"
 
 namespace tandlet::window {
@@ -48,10 +47,24 @@ bool should_ignore_recent_popover_focus_loss(platform::App& app, int64_t now_ms)
     return shown_within_focus_loss_grace(popover_state(app).last_popover_show, now_ms);
 }
 
+const platform::WindowSpec& popover_window_spec() {
+    static const platform::WindowSpec spec = {kPopoverLabel,
+                                              "Tandlet Timer",
+                                              "index.html?window=popover",
+                                              kPopoverWidth,
+                                              kPopoverHeight,
+                                              false,
+                                              false,
+                                              false,
+                                              true,
+                                              true,
+                                              true,
+                                              platform::PageLoad::AtCreation};
+    return spec;
+}
+
 Status create_popover(platform::App& app) {
-    auto spec = app::window_spec(kPopoverLabel);
-    if (!spec) return fail("the window table has no popover");
-    if (Status created = app.create_window(*spec); !created) return created;
+    if (Status created = app.create_window(popover_window_spec()); !created) return created;
     register_hide_popover_on_focus_loss(app, kPopoverLabel);
     return {};
 }

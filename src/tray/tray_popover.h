@@ -47,8 +47,10 @@ bool shown_within_focus_loss_grace(PopoverShowRecord& record, int64_t now_ms);
 
 bool should_ignore_recent_popover_focus_loss(platform::App& app, int64_t now_ms);
 
-// Creates the hidden popover from the window table and wires its focus loss. An error when
-// the window cannot be created.
+// The popover window: made when first needed (and at start, hidden, by the desktop program).
+const platform::WindowSpec& popover_window_spec();
+// Creates the hidden popover and wires its focus loss. An error when the window cannot be
+// created.
 Status create_popover(platform::App& app);
 // Hides the window when it loses focus, unless it was shown a moment ago.
 void register_hide_popover_on_focus_loss(platform::App& app, const std::string& label);

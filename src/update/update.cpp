@@ -1,8 +1,22 @@
 #include "update/update.h"
 
-#include "app/window_table.h"
-
 namespace tandlet::window {
+
+const platform::WindowSpec& update_window_spec() {
+    static const platform::WindowSpec spec = {kUpdateLabel,
+                                              "Tandlet Update",
+                                              "index.html?window=update",
+                                              440,
+                                              360,
+                                              false,
+                                              true,
+                                              false,
+                                              true,
+                                              false,
+                                              false,
+                                              platform::PageLoad::AtCreation};
+    return spec;
+}
 
 namespace {
 
@@ -26,9 +40,7 @@ void install_close_handling(platform::App& app) {
 }
 
 Status create_update_window(platform::App& app) {
-    auto spec = app::window_spec(kUpdateLabel);
-    if (!spec) return fail("Failed to create update window: not in the window table");
-    if (Status created = app.create_window(*spec); !created)
+    if (Status created = app.create_window(update_window_spec()); !created)
         return fail("Failed to create update window: " + created.error());
     install_close_handling(app);
     return {};

@@ -22,6 +22,9 @@ Status update_hide(platform::App& app, const std::string& requesting_window);
 Status update_set_title(platform::App& app, const std::string& requesting_window,
                         const std::string& title);
 
+// The update window, made when an update check first needs it.
+const platform::WindowSpec& update_window_spec();
+
 void register_update_commands(app::CommandTable& table);
 
 }  // namespace tandlet::window

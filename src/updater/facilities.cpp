@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/facilities.h"
 #include "updater/updater.h"
 
 namespace tandlet::updater {
@@ -54,11 +53,14 @@ Result<Json> close(const app::CommandContext& ctx) {
 
 }  // namespace
 
-void register_updater_facilities(platform::App& app) {
+void manage_updater_state(platform::App& app) {
     app.manage(std::make_shared<UpdaterState>(embedded_config(), [&app] { return app.ending(); }));
-    app::register_facility(app, "updater:check", check);
-    app::register_facility(app, "updater:download_and_install", install);
-    app::register_facility(app, "updater:close", close);
+}
+
+std::vector<std::pair<std::string, app::CommandHandler>> updater_facilities() {
+    return {{"updater:check", check},
+            {"updater:download_and_install", install},
+            {"updater:close", close}};
 }
 
 }  // namespace tandlet::updater

@@ -107,7 +107,9 @@ TEST_F(DesktopTest, TheAutomaticUpdateCheckFiresWithTheSettingsWindowNeverShown)
         << "no automatic check";
     EXPECT_EQ(asked(), std::vector<std::string>{"update"});
     EXPECT_EQ(*app().is_visible("settings"), false);
-    updater::register_updater_facilities(app());
+    // The real facilities back for the tests that follow.
+    for (auto& [name, handler] : updater::updater_facilities())
+        app::register_facility(app(), name, handler);
 }
 
 TEST_F(DesktopTest, CommandReplyArrivesAsJsonTextWithKeysInOrder) {
