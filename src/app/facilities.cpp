@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 
 namespace tandlet::app {
 

@@ -9,6 +9,7 @@
 #include "common/diagnostics.h"
 #include "desktop_pet/desktop_pet.h"
 #include "display_mode/notch.h"
+#include "notifications/notify.h"
 #include "pet/pet.h"
 #include "settings/settings.h"
 #include "settings/settings_commands.h"
@@ -21,9 +22,20 @@
 namespace tandlet::app {
 
 void register_managed_state(platform::App& app) {
-    app.manage(std::make_shared<timer::TimerState>());
+    // The features below the display modes, the tray and the notifications reach them only
+    // through these hooks, wired here.
+    auto timer_state = std::make_shared<timer::TimerState>();
+    timer_state->announce_phase_end = system::notify_phase_change_if_enabled;
+    app.manage(std::move(timer_state));
     app.manage(std::make_shared<window::UpdateRequestState>());
-    app.manage(std::make_shared<window::SettingsState>());
+    auto settings_state = std::make_shared<window::SettingsState>();
+    settings_state->reactions = {
+        .display_mode_changed = window::apply_display_mode,
+        .language_saved = [](platform::App& app, window::AppLanguage language) {
+            // A tray that cannot be relabelled keeps its old texts.
+            (void)window::apply_tray_language(app, language);
+        }};
+    app.manage(std::move(settings_state));
     app.manage(std::make_shared<window::PetMood>());
     app.manage(std::make_shared<window::MenuBarPetState>());
     app.manage(std::make_shared<window::DesktopPetState>());

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 #include "timer/commands.h"
 
 namespace tandlet::window {

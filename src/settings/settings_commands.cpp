@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "display_mode/notch.h"
 #include "settings/settings_file.h"
-#include "tray/tray.h"
 
 namespace tandlet::window {
 
@@ -63,14 +61,14 @@ Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_s
     auto applied = timer::apply_timer_config_and_emit(app, timer_state, timer_config_of(settings));
     if (!applied) return std::move(applied).take_error();
 
-    if (display_mode_changed) {
-        if (Status mode = apply_display_mode(app, settings.display_mode); !mode)
+    if (display_mode_changed && state.reactions.display_mode_changed) {
+        if (Status mode = state.reactions.display_mode_changed(app, settings.display_mode); !mode)
             return std::move(mode).take_error();
     }
 
     // The tray speaks the new language at once; a tray that cannot be relabelled keeps its
     // old texts and is no reason to fail a save that is already on disk.
-    (void)apply_tray_language(app, settings.language);
+    if (state.reactions.language_saved) state.reactions.language_saved(app, settings.language);
 
     if (Status sent = app.emit(kSettingsChanged, to_json(settings)); !sent)
         return fail("Failed to emit settings event: " + sent.error());

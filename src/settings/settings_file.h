@@ -2,6 +2,7 @@
 // The settings file: its path, the lock around every access, the read with its species
 // repair, and the atomic write.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -21,11 +22,21 @@ using SettingsIoLock = PoisonMutex<std::monostate>;
 using SettingsIoGuard = SettingsIoLock::Guard;
 
 // Managed state of the settings file.
+// What the rest of the application does after a save, set once by start-up so that the
+// settings know neither the display modes nor the tray.
+struct SettingsReactions {
+    // The display mode changed: switch to it. Its error fails the save.
+    std::function<Status(platform::App&, DisplayMode)> display_mode_changed;
+    // The language was saved: relabel what speaks it at once.
+    std::function<void(platform::App&, AppLanguage)> language_saved;
+};
+
 struct SettingsState {
     // Held by whoever reads or writes the file, for the whole operation. Guards no data.
     SettingsIoLock io;
     // What the frequent readers use instead of the file.
     SettingsCopy copy;
+    SettingsReactions reactions;
 };
 SettingsState& settings_state(platform::App& app);
 

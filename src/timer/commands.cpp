@@ -5,7 +5,6 @@
 
 #include "common/diagnostics.h"
 #include "history/commands.h"
-#include "notifications/notify.h"
 
 namespace tandlet::timer {
 
@@ -35,7 +34,8 @@ void on_phase_end(platform::App& app, const TimerSnapshot& before, const TimerSn
             auto recorded = data::record_completed_focus_session(app, before.total_seconds);
             if (!recorded) report_failure("focus session recording failed", recorded.error());
         }
-        system::notify_phase_change_if_enabled(app, after);
+        if (const TimerState* state = app.state<TimerState>(); state && state->announce_phase_end)
+            state->announce_phase_end(app, after);
         (void)app.emit(kPhaseChanged, to_json(after));
     });
 }

@@ -19,6 +19,10 @@ namespace tandlet::timer {
 struct TimerState {
     PoisonMutex<TimerEngine> engine;
     TickSchedule schedule;
+    // Tells the user of a phase that ended by itself, after the period is recorded and before
+    // the pages hear of it. Set once by start-up, before the timer first runs; the timer knows
+    // nothing of how the user is told.
+    std::function<void(platform::App&, const TimerSnapshot&)> announce_phase_end;
 };
 
 inline constexpr const char* kTimerUnavailable = "Timer state is unavailable";

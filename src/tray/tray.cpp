@@ -1,7 +1,7 @@
 #include "tray/tray.h"
 
 #include "activity/activity.h"
-#include "app/identity.h"
+#include "common/identity.h"
 #include "pet/pet.h"
 #include "settings/settings_commands.h"
 #include "timer/commands.h"

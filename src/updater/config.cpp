@@ -1,6 +1,6 @@
 #include "updater/config.h"
 
-#include "app/identity.h"
+#include "common/identity.h"
 
 // The build chooses whether this copy replaces itself (the self-contained release) or is left
 // to the system's package manager (the distribution package).

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "app/desktop/command_line.h"
-#include "app/identity.h"
+#include "common/identity.h"
 #include "bus_peer.h"
 #include "common/json.h"
 #include "history/repository.h"

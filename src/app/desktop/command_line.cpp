@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 #include "platform/gtk/locale_language.h"
 #include "platform/gtk/user_dirs.h"
 #include "settings/settings_file.h"

@@ -10,7 +10,7 @@
 #include "app/desktop/history_export_command.h"
 #include "app/desktop/primary_instance.h"
 #include "app/desktop/timer_bus.h"
-#include "app/identity.h"
+#include "common/identity.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/bus_names.h"
 #include "platform/gtk/display_route.h"

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 #include "app/instance_commands.h"
 #include "common/diagnostics.h"
 

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 
 namespace tandlet::platform::gtk {
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/embedded_resources.h"
 #include "platform/gtk/escape_hides.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/display_route.h"
 #include "platform/gtk/gtk_monitors.h"

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "app/identity.h"
+#include "common/identity.h"
 
 namespace tandlet::platform::gtk {
 
