@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "common/file_io.h"
+#include "common/json_reader.h"
 
 namespace tandlet::window {
 
@@ -79,14 +80,6 @@ Result<std::string> read_text(const std::filesystem::path& path) {
     return text;
 }
 
-Result<SortedJson> parse_text(const std::string& text) {
-    try {
-        return SortedJson::parse(text);
-    } catch (const SortedJson::exception& e) {
-        return fail(reader_message(e));
-    }
-}
-
 // The steps from the open temporary file to the rename; the caller closes and cleans up.
 Status write_and_commit(int fd, const std::filesystem::path& temporary,
                         const std::filesystem::path& path, const SortedJson& value) {
@@ -128,7 +121,7 @@ Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
     auto text = read_text(path);
     if (!text)
         return fail(fmt::format("Failed to read settings {}: {}", path.string(), text.error()));
-    auto value = parse_text(*text);
+    auto value = read_sorted_json(*text);
     if (!value)
         return fail(fmt::format("Failed to parse settings {}: {}", path.string(), value.error()));
 
@@ -182,7 +175,7 @@ Status write_json_atomically(const std::filesystem::path& path, const SortedJson
 std::optional<SortedJson> read_settings_object(const std::filesystem::path& path) {
     auto text = read_text(path);
     if (!text) return std::nullopt;
-    auto value = parse_text(*text);
+    auto value = read_sorted_json(*text);
     if (!value || !value->is_object()) return std::nullopt;
     return std::move(*value);
 }
