@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/rounding.h"
 #include "timer/commands.h"
 #include "window/desktop_pet_mouse.h"
 #include "window/pet.h"
@@ -42,10 +43,7 @@ platform::RgbaImage panel_image(const DesktopPetFrameMessage& message) {
 }  // namespace
 
 int32_t round_to_screen_point(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);  // halves away from zero
-    return int32_t(std::clamp(rounded, double(std::numeric_limits<int32_t>::min()),
-                              double(std::numeric_limits<int32_t>::max())));
+    return round_to_int32(value);
 }
 
 platform::LogicalPosition desktop_pet_show_position(const platform::Monitor& primary) {
