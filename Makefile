@@ -1,5 +1,5 @@
 # The two entry points of the README. Both install what is missing first.
-.PHONY: setup build pages run test bench headless
+.PHONY: setup build pages run test bench headless fuzz
 
 JOBS ?= $(shell nproc)
 
@@ -25,6 +25,13 @@ headless: build
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 	@if [ -f frontend/package.json ]; then npm --prefix frontend test; fi
+	JOBS=$(JOBS) tests/fuzz/run-fuzz --smoke
+
+# Every fuzz target in turn (or those in FUZZ_TARGETS), FUZZ_SECONDS each (60 unless given)
+# or FUZZ_RUNS runs each.
+fuzz: setup
+	JOBS=$(JOBS) tests/fuzz/run-fuzz \
+	  $(if $(FUZZ_RUNS),--runs $(FUZZ_RUNS),--seconds $(or $(FUZZ_SECONDS),60)) $(FUZZ_TARGETS)
 
 bench: build
 	./scripts/bench
