@@ -9,6 +9,11 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
                       "-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
 endif()
 
+# Light optimisation, line tables for the sanitizers' stack traces, and assertions kept on
+# (no NDEBUG): they catch more, and the build is quicker.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
+
 # Undefined behaviour stays recoverable in the code so that a report can be suppressed
 # (UBSAN_OPTIONS=suppressions=...) when a pass must look past a fault already known; the
 # targets stop at the first report unless told otherwise (fuzz_support.cpp).
