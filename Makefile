@@ -1,17 +1,25 @@
-# The two entry points of the README. Both install what is missing first.
-.PHONY: setup build pages run test bench headless fuzz
+# The two entry points of the README. Both install what is missing first: `run` what
+# building and running need, `test` the test tools as well (scripts/setup --tests).
+.PHONY: setup setup-tests pages compile build run test fuzz bench headless package
 
 JOBS ?= $(shell nproc)
 
 setup:
 	./scripts/setup
 
-pages: setup
+setup-tests:
+	./scripts/setup --tests
+
+pages:
 	@if [ -f frontend/package.json ]; then npm --prefix frontend run build; fi
 
-build: setup pages
+# The build itself, for targets whose set-up has run.
+compile: pages
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
+
+build: setup
+	@$(MAKE) --no-print-directory compile
 
 run: build
 	./scripts/run-app
@@ -22,16 +30,26 @@ headless: build
 	mkdir -p "$(HEADLESS_STATE)/config" "$(HEADLESS_STATE)/data"
 	./build/tandlet-headless --config-dir "$(HEADLESS_STATE)/config" --data-dir "$(HEADLESS_STATE)/data"
 
-test: build
+# Every test, a short pass of every fuzz target, then the Debian package built and checked
+# (lintian, desktop-file-validate, appstreamcli).
+test: setup-tests
+	@$(MAKE) --no-print-directory compile
 	cd build && ctest --output-on-failure -j $(JOBS)
 	@if [ -f frontend/package.json ]; then npm --prefix frontend test; fi
 	JOBS=$(JOBS) tests/fuzz/run-fuzz --smoke
+	JOBS=$(JOBS) ./scripts/package --check
 
 # Every fuzz target in turn (or those in FUZZ_TARGETS), FUZZ_SECONDS each (60 unless given)
-# or FUZZ_RUNS runs each.
-fuzz: setup
+# or FUZZ_RUNS runs each; built with clang and the sanitizers in build-fuzz/.
+fuzz: setup-tests
 	JOBS=$(JOBS) tests/fuzz/run-fuzz \
 	  $(if $(FUZZ_RUNS),--runs $(FUZZ_RUNS),--seconds $(or $(FUZZ_SECONDS),60)) $(FUZZ_TARGETS)
 
-bench: build
+bench: setup-tests
+	@$(MAKE) --no-print-directory compile
 	./scripts/bench
+
+# build-package/tandlet_<version>_<arch>.deb
+package: setup
+	@$(MAKE) --no-print-directory pages
+	JOBS=$(JOBS) ./scripts/package

@@ -1,6 +1,6 @@
-// The desktop program: no command-line options and no environment variables of its own.
+// The desktop program; its command line is described by `tandlet --help`.
 #include "platform/gtk/run.h"
 
-int main() {
-    return tandlet::platform::gtk::run();
+int main(int argc, char** argv) {
+    return tandlet::platform::gtk::run(argc, argv);
 }

@@ -168,7 +168,8 @@ export class DevBackend {
    * What the stand-in updater does: "available" (0.4.0 with notes, a 5 MB download),
    * "none", "fail" (the check cannot reach the manifest), "tampered" (the download fails
    * its signature check), "nolength" (no announced length), "stall" (the download stops at
-   * 42 %), "restartfail" (the relaunch fails).
+   * 42 %), "restartfail" (the relaunch fails), "packaged" (a copy the package manager
+   * updates refuses to check), "readonly" (the program's folder cannot take the update).
    */
   updaterMode = "available";
   pendingUpdateRequest: "automatic" | "manual" | null = null;
@@ -182,6 +183,7 @@ export class DevBackend {
         return this.later(900, () => {
           if (mode === "none") return null;
           if (mode === "fail") throw new Error("Could not fetch a valid release JSON from the remote: connection refused");
+          if (mode === "packaged") throw new Error("Update check refused: this copy of Tandlet is updated by the system's package manager");
           const rid = ++this.updateRid;
           this.heldUpdates.add(rid);
           return {
@@ -219,6 +221,8 @@ export class DevBackend {
   private async download(label: string, rid: number): Promise<null> {
     if (!this.heldUpdates.has(rid)) throw new Error(`Update resource ${rid} is not held`);
     const mode = this.updaterMode;
+    // Said before any byte arrives, as the real updater does.
+    if (mode === "readonly") throw new Error("Could not install the update: /opt/tandlet is not writable: Permission denied");
     const total = 5_242_880;
     const chunk = 262_144;
     const progress = (payload: Record<string, unknown>) => this.emit("updater:progress", { rid, ...payload }, label);

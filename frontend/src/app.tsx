@@ -3,9 +3,11 @@ import { Component, type ComponentChildren } from "preact";
 import { useEffect } from "preact/hooks";
 import { follow, windowLabel } from "./bridge/client";
 import { settings } from "./stores/settings";
+import { mainTexts, resolveLanguage } from "./texts/language";
 import { VIEWS } from "./views";
 
-export const NOTCH_UNAVAILABLE_MESSAGE = "Notch mode is unavailable on this display. Tandlet will stay in the menu bar.";
+/** The saved language's table, for the texts the page root shows outside any view. */
+const rootTexts = () => mainTexts(resolveLanguage(settings.store.get().language));
 
 /** The query parameter, else this window's label, else "main" (which shows nothing). */
 export function chooseKind(search: string, label: string | null): string {
@@ -13,10 +15,11 @@ export function chooseKind(search: string, label: string | null): string {
 }
 
 export function notchAlertText(payload: unknown): string {
+  const t = rootTexts();
   const reason = (payload as { fallbackReason?: unknown } | null)?.fallbackReason;
   return typeof reason === "string" && reason !== ""
-    ? `${NOTCH_UNAVAILABLE_MESSAGE}\n\nReason: ${reason}`
-    : NOTCH_UNAVAILABLE_MESSAGE;
+    ? `${t.notchUnavailable}\n\n${t.notchUnavailableReason(reason)}`
+    : t.notchUnavailable;
 }
 
 /** Settings synchronisation and the notch alert run on every page for its whole life. */
@@ -54,7 +57,7 @@ export class RenderBoundary extends Component<{ children?: ComponentChildren }, 
   }
 
   render() {
-    if (this.state.failed) return <div class="render-failed">Timer failed to render.</div>;
+    if (this.state.failed) return <div class="render-failed">{rootTexts().renderFailed}</div>;
     return this.props.children;
   }
 }

@@ -131,6 +131,8 @@ describe("activity view", () => {
     expect($('[role="tablist"]').getAttribute("aria-label")).toBe("Activity 页面");
     expect($(".xp-eyebrow").textContent).toBe("EXPEDITION LOG");
     expect($(".xp-done").textContent).toBe("完成");
+    expect(document.documentElement.lang).toBe("zh-Hans");
+    expect($(".xp-avatar canvas").getAttribute("aria-label")).toBe("Current pet: tomato");
   });
 });
 

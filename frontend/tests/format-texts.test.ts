@@ -51,19 +51,33 @@ describe("language resolution", () => {
     ["system", ["de-DE"], "zh", "en"],
     ["zh", ["en-US"], undefined, "zh"],
     ["en", ["zh-CN"], undefined, "en"],
+    ["fr", ["zh-CN"], undefined, "en"], // a value the tables do not know
+    ["", ["zh-CN"], undefined, "en"],
   ])("%s with %o / %s gives %s", (setting, languages, language, expected) => {
     expect(resolveLanguage(setting, { languages, language })).toBe(expected);
   });
 });
 
 describe("text tables", () => {
-  it("have the same 115 main and 47 expedition keys in both languages, none empty", () => {
-    for (const [tables, count] of [
-      [MAIN_TEXTS, 115],
-      [EXPEDITION_TEXTS, 47],
+  // The specified keys, and the texts that read the same in both languages and used to be
+  // written in the views.
+  const SHARED_MAIN = [
+    "customPreset", "themeLabels", "languageLabels", "checkForUpdatesIcon", "unsavedMark", "stepDown",
+    "stepUp", "percent", "renderFailed", "notchUnavailable", "notchUnavailableReason", "notchPet",
+  ];
+  const SHARED_EXPEDITION = [
+    "eyebrow", "loadingRecords", "localRecords", "currentPet", "legendRanges", "distanceTooltip",
+    "startHourTooltip", "weekTooltip", "weekLabel", "hourAxis",
+  ];
+
+  it("have the same 117 + 12 main and 47 + 10 expedition keys in both languages, none empty", () => {
+    for (const [tables, count, shared] of [
+      [MAIN_TEXTS, 117, SHARED_MAIN],
+      [EXPEDITION_TEXTS, 47, SHARED_EXPEDITION],
     ] as const) {
       const en = Object.keys(tables.en).sort();
-      expect(en).toHaveLength(count);
+      expect(en).toHaveLength(count + shared.length);
+      expect(en).toEqual(expect.arrayContaining([...shared]));
       expect(Object.keys(tables.zh).sort()).toEqual(en);
       for (const table of [tables.en, tables.zh]) {
         for (const [key, value] of Object.entries(table)) {
@@ -72,7 +86,41 @@ describe("text tables", () => {
           if (typeof sample === "object") for (const v of Object.values(sample)) expect(v, key).toBeTruthy();
         }
       }
+      for (const key of shared) {
+        const [en, zh] = [tables.en, tables.zh].map((t) => (t as unknown as Record<string, unknown>)[key]);
+        const sample = (v: unknown) => (typeof v === "function" ? v("x", 2, "3") : v);
+        expect(sample(zh), key).toEqual(sample(en));
+      }
     }
+  });
+
+  it("keep the specified wording of the texts that moved out of the views", () => {
+    const { en } = MAIN_TEXTS;
+    const x = EXPEDITION_TEXTS.zh;
+    expect([en.customPreset, en.themeLabels.warm, en.languageLabels.zh, en.checkForUpdatesIcon, en.unsavedMark]).toEqual([
+      "CUSTOM",
+      "Warm Retro",
+      "中文",
+      "↻",
+      "●",
+    ]);
+    expect([en.stepDown("FOCUS DURATION"), en.percent(42), en.notchUnavailableReason("No notch")]).toEqual([
+      "FOCUS DURATION -",
+      "42%",
+      "Reason: No notch",
+    ]);
+    expect([x.distanceTooltip("2026-03-01", 25), x.startHourTooltip(9, 3, "1H 15M"), x.weekTooltip(8, "2.5"), x.weekLabel(1)]).toEqual([
+      "2026-03-01 · 25M",
+      "09:00 · 3 FOCUS · 1H 15M",
+      "W8 · 2.5H",
+      "W1",
+    ]);
+    expect([x.eyebrow, x.loadingRecords, x.localRecords, x.currentPet("pig")]).toEqual([
+      "EXPEDITION LOG",
+      "LOADING LOCAL FOCUS…",
+      "LOCAL FOCUS RECORDS",
+      "Current pet: pig",
+    ]);
   });
 
   it("fills templates the way each language writes them", () => {

@@ -213,8 +213,11 @@ describe("popover view", () => {
     expect(h.calls.at(-1)?.cmd).toBe(cmd);
   });
 
-  it("follows the saved language", async () => {
+  it("follows the saved language, and names it on the document", async () => {
+    expect(document.documentElement.lang).toBe("en");
     await act(() => settings.store.set({ language: "zh" }));
+    expect(document.documentElement.lang).toBe("zh-Hans");
+    expect(q(".camp-pet-canvas").getAttribute("aria-label")).toBe(zh.petNames[settings.store.get().petSpecies]);
     expect(q(".camp-button.is-primary").textContent).toBe("暂停");
     expect(text(".camp-note")).toBe("专注 · 第 3 次");
     expect([...root.querySelectorAll(".camp-link")].map((b) => b.textContent)).toEqual(["活动", "配置"]);

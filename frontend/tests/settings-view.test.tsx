@@ -264,14 +264,54 @@ describe("loadout view", () => {
     expect(settings.store.get().language).toBe("en"); // other windows change only after saving
   });
 
-  it("marks the selected tab as the current page", async () => {
+  it("is a tab list whose tabs each control their panel", async () => {
     await mount();
-    const current = () => [...root.querySelectorAll(".lo-tab")].map((b) => b.getAttribute("aria-current"));
-    expect(q("nav").getAttribute("aria-label")).toBe("Settings sections");
-    expect(current()).toEqual(["page", null, null]);
+    const tabs = [...root.querySelectorAll<HTMLElement>('[role="tab"]')];
+    expect(q('[role="tablist"]').getAttribute("aria-label")).toBe("Settings sections");
+    expect(tabs.map((t) => t.textContent)).toEqual(["BUDDY", "FOCUS", "SYSTEM"]);
+    for (const tab of tabs) {
+      const panel = root.querySelector(`#${tab.getAttribute("aria-controls")}`)!;
+      expect(panel.getAttribute("role")).toBe("tabpanel");
+      expect(panel.getAttribute("aria-labelledby")).toBe(tab.id);
+    }
+    const state = () => tabs.map((t) => [t.getAttribute("aria-selected"), t.tabIndex]);
+    expect(state()).toEqual([["true", 0], ["false", -1], ["false", -1]]);
     await click(buttonByText("SYSTEM"));
-    expect(current()).toEqual([null, null, "page"]);
+    expect(state()).toEqual([["false", -1], ["false", -1], ["true", 0]]);
     expect([...root.querySelectorAll<HTMLElement>(".lo-panel")].map((p) => p.hidden)).toEqual([true, true, false]);
+  });
+
+  it.each([
+    ["ArrowRight", 0, 1],
+    ["ArrowRight", 2, 0],
+    ["ArrowLeft", 0, 2],
+    ["ArrowLeft", 2, 1],
+    ["Home", 2, 0],
+    ["End", 0, 2],
+  ])("%s on tab %i selects tab %i and moves the focus there on the next frame", async (k, from, to) => {
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((cb) => frames.push(cb));
+    await mount();
+    const tabs = () => [...root.querySelectorAll<HTMLElement>('[role="tab"]')];
+    await click(tabs()[from]);
+    tabs()[from].focus();
+    await key(tabs()[from], k);
+    await settle();
+    expect(tabs().map((t) => t.getAttribute("aria-selected") === "true")).toEqual([0, 1, 2].map((i) => i === to));
+    expect([...root.querySelectorAll<HTMLElement>(".lo-panel")].map((p) => !p.hidden)).toEqual([0, 1, 2].map((i) => i === to));
+    frames.splice(0).forEach((cb) => cb(0));
+    expect(document.activeElement).toBe(tabs()[to]);
+    vi.restoreAllMocks();
+  });
+
+  it("names the document language after the working copy, before saving", async () => {
+    await mount();
+    expect(document.documentElement.lang).toBe("en");
+    await click(buttonByText("SYSTEM"));
+    await click(q(".lo-dropdown-button"));
+    await click([...root.querySelectorAll<HTMLElement>('[role="option"]')].find((o) => o.textContent === "中文")!);
+    expect(document.documentElement.lang).toBe("zh-Hans");
+    expect(settings.store.get().language).toBe("en");
   });
 
   it("shows a saved notch mode by name with neither habitat pressed, and keeps it on save", async () => {

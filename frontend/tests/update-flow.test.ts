@@ -60,6 +60,10 @@ describe("update failure classifier", () => {
     ["disk full", "install", "install"],
     ["disk full", "restart", "restart"],
     ["disk full", "check", "unknown"],
+    // the back end's own refusals, ahead of the words they share with the rules above
+    ["Update check refused: this copy of Tandlet is updated by the system's package manager", "check", "packageManaged"],
+    ["Update download refused: this copy of Tandlet is updated by the system's package manager", "download", "packageManaged"],
+    ["Could not install the update: /usr/bin is not writable: Permission denied", "download", "folderNotWritable"],
     ["", "check", "unknown"],
   ])("%o during %s is %s", (message, op, kind) => {
     expect(classifyUpdateError(op, new Error(message)).kind).toBe(kind);

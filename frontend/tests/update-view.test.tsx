@@ -12,6 +12,8 @@ import { formatReleaseDate } from "../src/views/update/releaseDate";
 import { statusTitle, UpdateView } from "../src/views/update/UpdateView";
 
 const en = mainTexts("en");
+// What updater:check answers in a copy built without self-update.
+const PACKAGED_REFUSAL = "Update check refused: this copy of Tandlet is updated by the system's package manager";
 
 describe("release date", () => {
   it.each([
@@ -42,6 +44,8 @@ describe("status titles", () => {
     ["error", "install", "The update could not be installed"],
     ["error", "restart", "Tandlet could not restart"],
     ["error", "unknown", "The update check failed"],
+    ["error", "packageManaged", "Updates come from your system’s package manager"],
+    ["error", "folderNotWritable", "Tandlet’s folder is read-only · update not installed"],
   ] as const)("%s %s: %s", (status, kind, text) => {
     const error = kind ? { kind, message: "", retryAction: "check" as const } : null;
     expect(statusTitle(en, { status, error })).toBe(text);
@@ -267,6 +271,30 @@ describe("update window", () => {
     await tick({ phase: "shortBreak" });
     expect(windowCalls()).toEqual(["show"]);
     expect(q(".up-title").textContent).toBe("Tandlet 0.4.0 is ready");
+  });
+
+  it("in a packaged copy says where updates come from, with nothing to try again", async () => {
+    await mount({ "updater:check": new Error(PACKAGED_REFUSAL) });
+    await request("manual");
+    expect(q("[role=status]").textContent).toContain("Updates come from your system’s package manager");
+    expect(buttons().map((b) => b.textContent)).toEqual(["LATER"]);
+    await click(button("LATER"));
+    expect(windowCalls()).toEqual(["show", "show", "hide"]);
+    // An automatic request learns the same and never shows the window.
+    await request("automatic");
+    expect(windowCalls()).toEqual(["show", "show", "hide", "hide"]);
+  });
+
+  it("says when the program's folder cannot take the update, and tries again", async () => {
+    await mount({
+      "updater:download_and_install": new Error("Could not install the update: /opt/tandlet is not writable: Permission denied"),
+      "updater:close": null,
+    });
+    await request("manual");
+    await click(button("DOWNLOAD & INSTALL"));
+    expect(q("[role=status]").textContent).toContain("Tandlet’s folder is read-only · update not installed");
+    await click(button("TRY AGAIN"));
+    expect(cmds("updater:check")).toHaveLength(2);
   });
 
   it("stays hidden after the user closed it during a manual check", async () => {

@@ -37,10 +37,13 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     // 3. Settings. Unreadable ones never stop the start: the defaults are used, and the timer
     // and display mode keep what they start with.
     window::AppSettings settings = window::default_app_settings();
+    // Unreadable settings leave the back end's own texts English, as they always were.
+    window::AppLanguage language = window::AppLanguage::En;
     if (auto loaded = window::load_app_settings(app); !loaded) {
         report_failure("failed to load saved settings", loaded.error());
     } else {
         settings = *loaded;
+        language = settings.language;
         // 4. The timer from the settings' minutes.
         timer::TimerState* timer_state = app.state<timer::TimerState>();
         if (!timer_state) return fail("TimerState is not registered with the application");
@@ -49,11 +52,14 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
         if (!configured) return std::move(configured).take_error();
         // 5. display mode
         if (Status applied = window::apply_display_mode(app, settings.display_mode); !applied)
-            return applied;
+            report_failure("the display mode could not be applied", applied.error());
     }
-    // 6-7. Tray icon and menu; first menu bar pet frame.
-    if (Status tray = window::setup_tray(app); !tray) return tray;
-    if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet) return pet;
+    // 6-7. Tray icon and menu; first menu bar pet frame. These show the timer; they do not
+    // run it: one that cannot start is reported and left out.
+    if (Status tray = window::setup_tray(app, language); !tray)
+        report_failure("the tray icon could not be set up", tray.error());
+    if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet)
+        report_failure("the tray pet could not be drawn", pet.error());
     // 8. Workers, in order: appearance watcher, timer, menu bar pet, desktop pet.
     if (options.start_workers) {
         system::spawn_appearance_watcher(app);

@@ -14,7 +14,9 @@ struct SetupOptions {
 void register_managed_state(platform::App& app);
 // Creates the hidden windows of the window table marked for creation at start, in order.
 Status create_start_windows(platform::App& app);
-// The set-up hook, run once on the main thread after the start windows exist.
+// The set-up hook, run once on the main thread after the start windows exist. It fails only
+// for what the timer itself needs; a display mode, tray icon or tray pet that cannot start
+// is reported in one line on standard error and left out.
 Status run_setup_hook(platform::App& app, const SetupOptions& options);
 
 }  // namespace tandlet::app

@@ -3,10 +3,11 @@
 namespace tandlet::app {
 
 const std::vector<platform::WindowSpec>& window_table() {
-    // label, title, page, width, height, at start, decorations, transparent, on top, skip taskbar
+    // label, title, page, width, height, at start, decorations, transparent, on top, skip
+    // taskbar, hidden by Escape
     static const std::vector<platform::WindowSpec> table = {
         {"popover", "Tandlet Timer", "index.html?window=popover", 320, 365, false, false, false,
-         true, true},
+         true, true, true},
         {"pet", "Tandlet Pet", "index.html?window=pet", 120, 120, true, false, true, true, true},
         {"notch", "Tandlet Notch", "index.html?window=notch", 240, 64, true, false, true, true,
          true},

@@ -6,18 +6,32 @@
 
 namespace tandlet::data {
 
-Result<Connection> Connection::open(const std::string& path) {
+namespace {
+
+// One connection per operation and thread: SQLite's per-connection mutex is not needed.
+Result<sqlite3*> open_with(const std::string& path, int flags) {
     sqlite3* db = nullptr;
-    // One connection per operation and thread: SQLite's per-connection mutex is not needed.
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
         return fail(std::move(text));
     }
-    return Connection(db);
+    return db;
+}
+
+}  // namespace
+
+Result<Connection> Connection::open(const std::string& path) {
+    auto db = open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db) return std::move(db).take_error();
+    return Connection(*db);
+}
+
+Result<Connection> Connection::open_read_only(const std::string& path) {
+    auto db = open_with(path, SQLITE_OPEN_READONLY);
+    if (!db) return std::move(db).take_error();
+    return Connection(*db);
 }
 
 Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}

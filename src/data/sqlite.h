@@ -19,6 +19,8 @@ class Connection {
   public:
     // Opens (creating when missing) a database file for reading and writing.
     static Result<Connection> open(const std::string& path);
+    // Opens an existing database file for reading only; never creates or changes it.
+    static Result<Connection> open_read_only(const std::string& path);
 
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;

@@ -83,6 +83,7 @@ struct WindowSpec {
     bool transparent = false;
     bool always_on_top = false;
     bool skip_taskbar = false;
+    bool hide_on_escape = false;  // a popup: Escape hides it
 };
 
 struct MenuItem {
@@ -108,6 +109,13 @@ struct RgbaImage {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, straight (not premultiplied) alpha
+};
+
+// The countdown that a tray image shows to the right of the pet: its text, and how many
+// columns at the image's left hold the pet.
+struct TrayCountdown {
+    std::string text;
+    uint32_t pet_width = 0;
 };
 
 enum class PetMouseType { Down, Dragged, Up };
@@ -220,6 +228,14 @@ class App {
                                   const std::optional<std::string>& title) = 0;
     virtual Status set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
     virtual Status set_tray_menu(const std::string& id, const Menu& menu) = 0;
+    // Said before each image: what the next images show beside the pet, or none. Panels that
+    // draw every icon square can show the pet alone and the text beside it; a backend whose
+    // tray shows the image as it is ignores this.
+    virtual void set_tray_countdown(const std::string& id,
+                                    const std::optional<TrayCountdown>& countdown) {
+        (void)id;
+        (void)countdown;
+    }
     virtual void set_tray_handler(const std::string& id,
                                   std::function<void(const TrayEvent&)> handler) = 0;
     virtual void set_menu_handler(std::function<void(const std::string& id)> handler) = 0;
@@ -240,6 +256,9 @@ class App {
     virtual Autostart& autostart() = 0;
     virtual std::optional<AccentColor> accent_color() = 0;
     virtual Status open_url(const std::string& url) = 0;  // system default handler
+    // The desktop's language as a tag such as "zh-CN" or "en-US", as the pages' web view
+    // reads it (their "system" language); empty when the desktop names none.
+    virtual std::string system_language() const = 0;
 
     // ---- process ----
     virtual void exit(int code) = 0;

@@ -5,23 +5,28 @@
 
 namespace tandlet::system {
 
-std::optional<NotificationContent> notification_content(timer::TimerPhase new_phase) {
+std::optional<NotificationContent> notification_content(timer::TimerPhase new_phase,
+                                                        TextLanguage language) {
+    const NativeTexts& t = native_texts(language);
+    auto content = [](std::string_view title, std::string_view body) {
+        return NotificationContent{std::string(title), std::string(body)};
+    };
     switch (new_phase) {
         case timer::TimerPhase::Idle:
             return std::nullopt;
         case timer::TimerPhase::Focus:
-            return NotificationContent{"Break complete", "Time to start the next focus session."};
+            return content(t.break_complete_title, t.break_complete_body);
         case timer::TimerPhase::ShortBreak:
-            return NotificationContent{"Focus complete", "Take a short break."};
+            return content(t.focus_complete_title, t.focus_complete_body);
         case timer::TimerPhase::LongBreak:
-            return NotificationContent{"Long break unlocked",
-                                       "You finished a full focus cycle. Take a longer break."};
+            return content(t.long_break_unlocked_title, t.long_break_unlocked_body);
     }
     return std::nullopt;
 }
 
-Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after) {
-    std::optional<NotificationContent> content = notification_content(after.phase);
+Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after,
+                           TextLanguage language) {
+    std::optional<NotificationContent> content = notification_content(after.phase, language);
     if (!content) return {};
     // Asked every time: the system prompts only once and then answers from the stored choice.
     Result<bool> granted = app.notifier().request_authorization();
@@ -34,12 +39,15 @@ Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after
 
 void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after) {
     bool enabled = true;
-    if (auto settings = window::load_app_settings(app); settings)
+    TextLanguage language = TextLanguage::En;
+    if (auto settings = window::load_app_settings(app); settings) {
         enabled = settings->notifications_enabled;
-    else
+        language = resolve_text_language(settings->language, app.system_language());
+    } else {
         report_failure("failed to load notification settings", settings.error());
+    }
     if (!enabled) return;
-    if (Status notified = notify_phase_change(app, after); !notified)
+    if (Status notified = notify_phase_change(app, after, language); !notified)
         report_failure("timer notification failed", notified.error());
 }
 

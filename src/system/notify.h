@@ -6,6 +6,7 @@
 
 #include "common/result.h"
 #include "platform/platform.h"
+#include "system/native_texts.h"
 #include "timer/engine.h"
 
 namespace tandlet::system {
@@ -18,14 +19,16 @@ struct NotificationContent {
 };
 
 // Nothing for idle: no phase has begun that the user needs to hear about.
-std::optional<NotificationContent> notification_content(timer::TimerPhase new_phase);
+std::optional<NotificationContent> notification_content(timer::TimerPhase new_phase,
+                                                        TextLanguage language = TextLanguage::En);
 
 // Blocks until the system has answered the permission request and taken the notification.
-Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after);
+Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after,
+                           TextLanguage language = TextLanguage::En);
 
 // The timer worker's notification step at a phase end: reads the settings (the caller holds
-// no timer lock), notifies when notifications are on or the settings cannot be read, and
-// writes every failure to standard error.
+// no timer lock), notifies in the interface language when notifications are on, in English
+// when the settings cannot be read, and writes every failure to standard error.
 void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after);
 
 }  // namespace tandlet::system

@@ -2,6 +2,12 @@
 
 #include "app/identity.h"
 
+// The build chooses whether this copy replaces itself (the self-contained release) or is left
+// to the system's package manager (the distribution package).
+#ifndef TANDLET_SELF_UPDATE
+#define TANDLET_SELF_UPDATE 1
+#endif
+
 namespace tandlet::updater {
 
 namespace {
@@ -41,6 +47,7 @@ UpdaterConfig embedded_config() {
     config.public_key = kPublicKey;
     config.current_version = identity::kVersion;
     config.platform_key = build_platform_key();
+    config.self_update = TANDLET_SELF_UPDATE != 0;
     return config;
 }
 

@@ -12,6 +12,9 @@ struct UpdaterConfig {
     std::string public_key;       // Base64 of the two-line minisign public-key file
     std::string current_version;  // the running program's version
     std::string platform_key;     // the manifest's "platforms" entry for this build
+    // False for a copy that a package manager installed and updates: then the updater
+    // refuses every check and download before it reaches the network.
+    bool self_update = true;
     // The executable that an install replaces; empty means the running program.
     std::filesystem::path target;
     // Extra CA bundle trusted for the endpoint and downloads (tests only); empty = system CAs.
@@ -20,7 +23,7 @@ struct UpdaterConfig {
     std::uint64_t max_download_bytes = 256ull << 20;
 };
 
-// The configuration built into the program.
+// The configuration built into the program; `self_update` is the build's TANDLET_SELF_UPDATE.
 UpdaterConfig embedded_config();
 
 // "linux-x86_64", "linux-aarch64", ...: the name of this build in a manifest.

@@ -41,6 +41,14 @@ Result<fs::path> install_target(const fs::path& configured) {
     return running;
 }
 
+Status check_replaceable(const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return fail(fmt::format("Could not install the update: {} is not writable: {}",
+                                folder.string(), std::strerror(errno)));
+    return {};
+}
+
 Status replace_executable(const fs::path& target, const SpoolFile& contents) {
     struct stat old_stat {};
     if (::stat(target.c_str(), &old_stat) != 0)

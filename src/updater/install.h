@@ -10,6 +10,10 @@ namespace tandlet::updater {
 // The executable an install replaces: `configured` when set, else the running program.
 Result<std::filesystem::path> install_target(const std::filesystem::path& configured);
 
+// Fails, naming the folder, when `target`'s folder does not let this process create and
+// rename files in it: said before a download instead of at the final rename.
+Status check_replaceable(const std::filesystem::path& target);
+
 Status replace_executable(const std::filesystem::path& target, const SpoolFile& contents);
 
 }  // namespace tandlet::updater

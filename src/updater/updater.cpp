@@ -29,6 +29,8 @@ void UpdaterState::release(std::uint32_t rid) {
 
 Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
     const UpdaterConfig& config = state.config();
+    if (!config.self_update)
+        return fail(fmt::format("Update check refused: {}", kPackageManagedReason));
     auto current = parse_semver(config.current_version);
     if (!current) return std::move(current).take_error();
 
@@ -63,9 +65,11 @@ Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
 
 Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout_ms,
                             const ProgressSink& progress) {
+    const UpdaterConfig& config = state.config();
+    if (!config.self_update)
+        return fail(fmt::format("Update download refused: {}", kPackageManagedReason));
     auto pending = state.find(rid);
     if (!pending) return fail("No checked update is available");
-    const UpdaterConfig& config = state.config();
     // Key and signature are read before any byte is fetched: a broken one needs no download.
     auto key = parse_public_key(config.public_key);
     if (!key) return std::move(key).take_error();
@@ -73,6 +77,7 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
     if (!signature) return std::move(signature).take_error();
     auto target = install_target(config.target);
     if (!target) return std::move(target).take_error();
+    if (Status replaceable = check_replaceable(*target); !replaceable) return replaceable;
 
     // The bytes wait on disk, not in memory, until the signature has been checked.
     auto contents = SpoolFile::create();

@@ -18,6 +18,11 @@ namespace tandlet::updater {
 inline constexpr long kDefaultCheckTimeoutMs = 15000;
 inline constexpr long kDefaultDownloadTimeoutMs = 300000;
 
+// Why a copy without self-update refuses to check or download; the update window knows it by
+// "package manager" and tells the user where updates come from instead.
+inline constexpr const char* kPackageManagedReason =
+    "this copy of Tandlet is updated by the system's package manager";
+
 struct PendingUpdate {
     std::string version;
     Artefact artefact;
@@ -42,6 +47,7 @@ class UpdaterState {
 };
 
 // null when the manifest offers nothing newer, else {rid, currentVersion, version, date, body}.
+// Without self-update it fails at once, before any network access.
 Result<Json> check_for_update(UpdaterState& state, long timeout_ms);
 
 // Progress as the page hears it: {rid, event: "Started", contentLength?}, {rid, event:
@@ -49,6 +55,7 @@ Result<Json> check_for_update(UpdaterState& state, long timeout_ms);
 using ProgressSink = std::function<void(const Json& progress)>;
 
 // Downloads the held update, verifies its signature and only then replaces the executable.
+// A folder the executable cannot be replaced in is reported before anything is fetched.
 Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout_ms,
                             const ProgressSink& progress);
 

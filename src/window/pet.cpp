@@ -56,8 +56,10 @@ MenuBarPetFrame render_menu_bar_frame(const AppSettings& settings, PetBehavior b
         settings.pet_species, behavior, n,
         countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
         settings.pixel_theme, false);
+    std::optional<platform::TrayCountdown> shown;
+    if (countdown) shown = platform::TrayCountdown{*countdown, rendered.sprite_width};
     return MenuBarPetFrame{std::move(rendered.rgba), rendered.width, rendered.height,
-                           menu_bar_pet_title(snapshot)};
+                           menu_bar_pet_title(snapshot), std::move(shown)};
 }
 
 platform::RgbaImage tray_image(const MenuBarPetFrame& frame) {
@@ -123,6 +125,7 @@ void mark_pet_clicked(uint64_t now_ms) {
 
 void AppMenuBarPetFrameTarget::apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) {
     if (!app_.has_tray(kPetTrayId)) return;
+    app_.set_tray_countdown(kPetTrayId, frame.countdown);
     (void)app_.set_tray_image(kPetTrayId, tray_image(frame));
     (void)app_.set_tray_title(kPetTrayId, frame.title);
 }

@@ -48,6 +48,8 @@ struct MenuBarPetFrame {
     uint32_t width = 0;
     uint32_t height = kSpriteHeight;
     std::optional<std::string> title;
+    // The countdown painted beside the pet, for trays that show it as text instead.
+    std::optional<platform::TrayCountdown> countdown;
 };
 
 class MenuBarPetFrameTarget {
@@ -57,8 +59,8 @@ class MenuBarPetFrameTarget {
     virtual void apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) = 0;
 };
 
-// The application handle as frame target: image and title on the tray icon "tandlet-tray",
-// dropped when the icon is missing, errors ignored.
+// The application handle as frame target: countdown, image and title on the tray icon
+// "tandlet-tray", dropped when the icon is missing, errors ignored.
 class AppMenuBarPetFrameTarget : public MenuBarPetFrameTarget {
   public:
     explicit AppMenuBarPetFrameTarget(platform::App& app) : app_(app) {}

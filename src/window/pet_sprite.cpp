@@ -162,6 +162,7 @@ PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(PetSpecies species, Pet
     PetRgbaFrame frame;
     frame.width = canvas.width;
     frame.height = kSpriteHeight;
+    frame.sprite_width = base;
     frame.rgba.assign(size_t(canvas.width) * kSpriteHeight * 4, 0);
     draw_pet_frame(frame.rgba, species, behavior, n, canvas);
 

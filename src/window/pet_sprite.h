@@ -37,6 +37,7 @@ struct PetRgbaFrame {
     std::vector<uint8_t> rgba;
     uint32_t width = 0;
     uint32_t height = kSpriteHeight;
+    uint32_t sprite_width = 0;  // columns at the left that hold the pet; the countdown follows
 };
 
 // The one entry point of the surfaces: sprite plus optional countdown (digits and ":" only).

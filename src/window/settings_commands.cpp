@@ -4,6 +4,7 @@
 
 #include "window/notch.h"
 #include "window/settings_file.h"
+#include "window/tray.h"
 
 namespace tandlet::window {
 
@@ -64,6 +65,10 @@ Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_s
         if (Status mode = apply_display_mode(app, settings.display_mode); !mode)
             return std::move(mode).take_error();
     }
+
+    // The tray speaks the new language at once; a tray that cannot be relabelled keeps its
+    // old texts and is no reason to fail a save that is already on disk.
+    (void)apply_tray_language(app, settings.language);
 
     if (Status sent = app.emit(kSettingsChanged, to_json(settings)); !sent)
         return fail("Failed to emit settings event: " + sent.error());

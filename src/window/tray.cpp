@@ -21,29 +21,39 @@ void run_timer_action(platform::App& app, const timer::EngineOperation& operatio
 
 }  // namespace
 
-platform::Menu tray_menu() {
+platform::Menu tray_menu(const system::NativeTexts& texts) {
+    auto item = [](const char* id, std::string_view label) {
+        return platform::MenuItem{id, std::string(label), false};
+    };
     return {
-        {"timer-start", "Start", false},
-        {"timer-pause", "Pause", false},
-        {"timer-reset", "Reset", false},
-        {"timer-skip", "Skip", false},
+        item("timer-start", texts.tray_start),
+        item("timer-pause", texts.tray_pause),
+        item("timer-reset", texts.tray_reset),
+        item("timer-skip", texts.tray_skip),
         {"", "", true},
-        {"activity-open", "Activity", false},
-        {"settings-open", "Settings", false},
-        {"app-quit", "Quit", false},
+        item("activity-open", texts.tray_activity),
+        item("settings-open", texts.tray_settings),
+        item("app-quit", texts.tray_quit),
     };
 }
 
-Status setup_tray(platform::App& app) {
+Status setup_tray(platform::App& app, AppLanguage language) {
     for (const char* label : {kSettingsLabel, kActivityLabel})
         if (app.has_window(label)) register_hide_on_close(app, label);
-    platform::Menu menu = tray_menu();
     if (!app.has_tray(kTrayId)) return {};
-    if (Status attached = app.set_tray_menu(kTrayId, menu); !attached) return attached;
+    if (Status labelled = apply_tray_language(app, language); !labelled) return labelled;
     app.set_menu_handler([&app](const std::string& id) { handle_tray_menu_event(app, id); });
     app.set_tray_handler(kTrayId,
                          [&app](const platform::TrayEvent& e) { handle_tray_event(app, e); });
     return {};
+}
+
+Status apply_tray_language(platform::App& app, AppLanguage language) {
+    if (!app.has_tray(kTrayId)) return {};
+    const system::NativeTexts& texts =
+        system::native_texts(system::resolve_text_language(language, app.system_language()));
+    if (Status attached = app.set_tray_menu(kTrayId, tray_menu(texts)); !attached) return attached;
+    return app.set_tray_tooltip(kTrayId, std::string(texts.tray_tooltip));
 }
 
 void register_hide_on_close(platform::App& app, const std::string& label) {

@@ -5,15 +5,21 @@
 
 #include "common/result.h"
 #include "platform/platform.h"
+#include "system/native_texts.h"
+#include "window/settings_model.h"
 
 namespace tandlet::window {
 
-// The tray menu in display order.
-platform::Menu tray_menu();
+// The tray menu in display order, labelled in the given language.
+platform::Menu tray_menu(const system::NativeTexts& texts);
 
-// Set-up hook step: hide-on-close for settings and activity, the menu and both handlers.
-// A missing tray icon is not an error.
-Status setup_tray(platform::App& app);
+// Set-up hook step: hide-on-close for settings and activity, the menu and tooltip in the
+// interface language, and both handlers. A missing tray icon is not an error.
+Status setup_tray(platform::App& app, AppLanguage language);
+
+// Relabels the menu and the tooltip for the interface language; after a saved language
+// change the tray follows at once. Main thread; nothing happens without a tray icon.
+Status apply_tray_language(platform::App& app, AppLanguage language);
 
 // A close request of the window hides it instead.
 void register_hide_on_close(platform::App& app, const std::string& label);

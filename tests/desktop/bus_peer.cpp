@@ -104,6 +104,17 @@ GVariant* BusPeer::call(const std::string& destination, const char* path, const 
     return pending.reply;
 }
 
+GVariant* sni_property(BusPeer& peer, const std::string& item, const char* name) {
+    GVariant* reply =
+        peer.call(item, platform::gtk::SniTray::kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                  g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+    if (!reply) return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+}
+
 int32_t dbusmenu_item_id(BusPeer& peer, const std::string& item, const std::string& label) {
     GVariant* reply =
         peer.call(item, platform::gtk::SniTray::kMenuPath, "com.canonical.dbusmenu", "GetLayout",

@@ -70,6 +70,9 @@ inline constexpr const char* kWatcherXml = R"(<node>
   </interface>
 </node>)";
 
+// A property of the StatusNotifierItem `item` (a bus name), or null.
+GVariant* sni_property(BusPeer& peer, const std::string& item, const char* name);
+
 // The dbusmenu id of the top-level item labelled `label` in `item`'s exported menu (read
 // with GetLayout); -1 when absent.
 int32_t dbusmenu_item_id(BusPeer& peer, const std::string& item, const std::string& label);

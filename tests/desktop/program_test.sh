@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program on the test display: its four start windows exist, hidden, with their
-# titles and sizes, and it keeps running. Run through run-desktop-test.
+# titles and sizes, the timer shows as a window (there is no tray host), and it keeps
+# running. Run through run-desktop-test.
 #   program_test.sh PATH_TO_TANDLET
 set -euo pipefail
 program=$1
@@ -45,9 +46,14 @@ for row in "Tandlet Pet:120x120" "Tandlet Notch:240x64" "Tandlet Settings:440x66
   h=$(awk '/Height:/ {print $2}' <<<"$info")
   check "$title size" "$size" "${w}x${h}"
 done
-for title in "Tandlet Timer" "Tandlet Update"; do
-  check "no window $title" "" "$(xdotool search --name "^${title}\$" 2>/dev/null || true)"
+check "no window Tandlet Update" "" "$(xdotool search --name '^Tandlet Update$' 2>/dev/null || true)"
+# No tray host on the test display and bus: the timer opens as a window instead.
+for _ in $(seq 1 100); do
+  xdotool search --onlyvisible --name '^Tandlet Timer$' >/dev/null 2>&1 && break
+  sleep 0.1
 done
+check "Tandlet Timer shown as a window" 1 \
+  "$(xdotool search --onlyvisible --name '^Tandlet Timer$' 2>/dev/null | grep -c .)"
 
 check "still running" yes "$(kill -0 "$pid" 2>/dev/null && echo yes || echo no)"
 if grep -q "fatal" "$log"; then

@@ -14,8 +14,15 @@
 #include "platform/gtk/accent_colour.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/focus_loss_hides.h"
 #include "platform/gtk/sni_tray.h"
+#include "platform/gtk/tray_icon_image.h"
 #include "platform/gtk/xdg_autostart.h"
+
+// Xlib names a type of its own Status, as a macro; ours is meant below.
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+#undef Status
 
 namespace tandlet::desktop_test {
 namespace {
@@ -120,16 +127,6 @@ TEST(AccentColour, PortalColourWinsOverTheThemeAndIsReadOffTheMainThread) {
     portal.release("org.freedesktop.portal.Desktop");
 }
 
-GVariant* get_property(BusPeer& peer, const std::string& item, const char* name) {
-    GVariant* reply = peer.call(item, SniTray::kItemPath, "org.freedesktop.DBus.Properties", "Get",
-                                g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
-    if (!reply) return nullptr;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
-    return value;
-}
-
 TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     SniTray tray;
     std::vector<platform::TrayEvent> clicks;
@@ -170,17 +167,17 @@ TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     ASSERT_EQ(registrations, std::vector<std::string>{tray.bus_name()});
     EXPECT_FALSE(tray.status_icon_shown());
 
-    GVariant* id = get_property(watcher, tray.bus_name(), "Id");
+    GVariant* id = sni_property(watcher, tray.bus_name(), "Id");
     ASSERT_TRUE(id);
     EXPECT_STREQ(g_variant_get_string(id, nullptr), "tandlet-tray");
     g_variant_unref(id);
-    GVariant* is_menu = get_property(watcher, tray.bus_name(), "ItemIsMenu");
+    GVariant* is_menu = sni_property(watcher, tray.bus_name(), "ItemIsMenu");
     ASSERT_TRUE(is_menu);
     EXPECT_FALSE(g_variant_get_boolean(is_menu));
     g_variant_unref(is_menu);
 
     // The pixmap is ARGB in network byte order: A, R, G, B for every pixel.
-    GVariant* pixmaps = get_property(watcher, tray.bus_name(), "IconPixmap");
+    GVariant* pixmaps = sni_property(watcher, tray.bus_name(), "IconPixmap");
     ASSERT_TRUE(pixmaps);
     ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
     gint32 w = 0, h = 0;
@@ -234,6 +231,172 @@ TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     watcher.release("org.kde.StatusNotifierWatcher");
     ASSERT_TRUE(spin_for([&] { return tray.status_icon_shown(); }));
     EXPECT_FALSE(tray.registered());
+}
+
+// A frame `width` x 18 with `pet` columns of red from `pet_from`, and green (a countdown)
+// from column `countdown_from` to the end.
+platform::RgbaImage tray_frame(uint32_t width, uint32_t pet_from, uint32_t pet,
+                               uint32_t countdown_from) {
+    platform::RgbaImage image{width, 18, std::vector<uint8_t>(size_t(width) * 18 * 4, 0)};
+    for (uint32_t y = 2; y < 16; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = &image.rgba[(size_t(y) * width + x) * 4];
+            if (x >= pet_from && x < pet_from + pet) {
+                p[0] = 255;
+                p[3] = 255;
+            } else if (countdown_from && x >= countdown_from) {
+                p[1] = 255;
+                p[3] = 255;
+            }
+        }
+    return image;
+}
+
+// Columns of the image holding a pixel of the given channel.
+std::pair<int, int> columns_with(const platform::RgbaImage& image, int channel) {
+    int first = -1, last = -1;
+    for (uint32_t x = 0; x < image.width; ++x)
+        for (uint32_t y = 0; y < image.height; ++y)
+            if (image.rgba[(size_t(y) * image.width + x) * 4 + channel] == 255 &&
+                image.rgba[(size_t(y) * image.width + x) * 4 + 3] == 255) {
+                if (first < 0) first = int(x);
+                last = int(x);
+                break;
+            }
+    return {first, last};
+}
+
+TEST(TrayIconImage, ThePetAloneInASquareThatNoPanelSqueezes) {
+    struct Case {
+        const char* what;
+        platform::RgbaImage frame;
+        uint32_t pet_width;
+        std::pair<int, int> red;  // where the pet lands in the 18 x 18 icon
+    };
+    const std::vector<Case> cases = {
+        {"idle pet, no countdown", tray_frame(18, 2, 14, 0), 0, {2, 15}},
+        {"pet and countdown", tray_frame(60, 2, 14, 22), 18, {2, 15}},
+        {"walking pet at the strip's right", tray_frame(78, 20, 14, 40), 36, {2, 15}},
+        {"walking pet at the strip's left", tray_frame(36, 0, 14, 0), 36, {0, 13}},
+        {"narrow frame", tray_frame(10, 0, 10, 0), 0, {4, 13}},
+    };
+    for (const auto& c : cases) {
+        platform::RgbaImage icon = platform::gtk::square_pet_icon(c.frame, c.pet_width);
+        EXPECT_EQ(icon.width, 18u) << c.what;
+        EXPECT_EQ(icon.height, 18u) << c.what;
+        EXPECT_EQ(columns_with(icon, 0), c.red) << c.what;
+        EXPECT_EQ(columns_with(icon, 1), std::make_pair(-1, -1)) << c.what << ": no countdown";
+    }
+    EXPECT_EQ(platform::gtk::square_pet_icon({4, 4, {1, 2, 3}}, 0).width, 0u) << "malformed";
+}
+
+TEST(TrayIcon, ShowsTheCountdownBesideTheSquarePetAsLabelTitleAndTooltip) {
+    SniTray tray;
+    tray.set_title(std::string("Tandlet"));
+    tray.set_image(tray_frame(18, 2, 14, 0));
+    tray.start();
+    BusPeer watcher;
+    watcher.serve(
+        "/StatusNotifierWatcher", kWatcherXml,
+        [](const std::string&, GVariant*, const std::string&) -> GVariant* { return nullptr; });
+    std::vector<std::pair<std::string, std::string>> labels;
+    guint subscription = g_dbus_connection_signal_subscribe(
+        watcher.connection(), nullptr, "org.kde.StatusNotifierItem", "XAyatanaNewLabel", nullptr,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char*, const char*, const char*,
+           GVariant* parameters, gpointer data) {
+            const char *label, *guide;
+            g_variant_get(parameters, "(&s&s)", &label, &guide);
+            static_cast<decltype(labels)*>(data)->emplace_back(label, guide);
+        },
+        &labels, nullptr);
+    ASSERT_TRUE(watcher.own("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+    EXPECT_TRUE(tray.icon_visible());
+
+    auto text = [&](const char* name) {
+        GVariant* value = sni_property(watcher, tray.bus_name(), name);
+        std::string out = value ? g_variant_get_string(value, nullptr) : "?";
+        if (value) g_variant_unref(value);
+        return out;
+    };
+    auto tooltip_description = [&] {
+        GVariant* value = sni_property(watcher, tray.bus_name(), "ToolTip");
+        const char* description = "?";
+        std::string out;
+        if (value) {
+            g_variant_get(value, "(&s@a(iiay)&s&s)", nullptr, nullptr, nullptr, &description);
+            out = description;
+            g_variant_unref(value);
+        }
+        return out;
+    };
+    auto icon_size = [&] {
+        GVariant* pixmaps = sni_property(watcher, tray.bus_name(), "IconPixmap");
+        gint32 w = 0, h = 0;
+        if (pixmaps && g_variant_n_children(pixmaps) == 1)
+            g_variant_get_child(pixmaps, 0, "(ii@ay)", &w, &h, nullptr);
+        if (pixmaps) g_variant_unref(pixmaps);
+        return std::make_pair(w, h);
+    };
+    EXPECT_EQ(text("XAyatanaLabel"), "Tandlet");
+    EXPECT_EQ(text("XAyatanaLabelGuide"), "");
+    EXPECT_EQ(text("Title"), "Tandlet");
+
+    // A running phase: the frame is wide, the icon stays the square pet.
+    tray.set_title(std::string(""));
+    tray.set_countdown(platform::TrayCountdown{"24:13", 18});
+    tray.set_image(tray_frame(60, 2, 14, 22));
+    EXPECT_EQ(text("XAyatanaLabel"), "24:13");
+    EXPECT_EQ(text("XAyatanaLabelGuide"), "88:88");
+    EXPECT_EQ(text("Title"), "24:13");
+    EXPECT_EQ(tooltip_description(), "24:13");
+    EXPECT_EQ(icon_size(), std::make_pair(18, 18));
+    ASSERT_TRUE(spin_for([&] {
+        return !labels.empty() &&
+               labels.back() == std::make_pair(std::string("24:13"), std::string("88:88"));
+    }));
+
+    // Back to idle.
+    tray.set_countdown(std::nullopt);
+    tray.set_title(std::string("Tandlet"));
+    tray.set_image(tray_frame(18, 2, 14, 0));
+    EXPECT_EQ(text("XAyatanaLabel"), "Tandlet");
+    EXPECT_EQ(text("XAyatanaLabelGuide"), "");
+    EXPECT_EQ(tooltip_description(), "");
+    g_dbus_connection_signal_unsubscribe(watcher.connection(), subscription);
+    watcher.release("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(spin_for([&] { return !tray.registered(); }));
+}
+
+// The click rules must decide when a click on the panel also takes the popover's focus.
+TEST(FocusLossHides, ATrayClickJustBeforeOrAfterAFocusLossDecidesInstead) {
+    using platform::gtk::FocusLossHides;
+    int hidden = 0;
+    auto hide = [&] { ++hidden; };
+    {
+        // Focus loss, then the click: the waiting hide is void.
+        FocusLossHides hides;
+        hides.hide_later("popover", hide);
+        EXPECT_TRUE(hides.waiting("popover"));
+        hides.tray_clicked();
+        EXPECT_FALSE(hides.waiting("popover"));
+        // The click first: a focus loss right after asks for nothing.
+        hides.hide_later("popover", hide);
+        EXPECT_FALSE(hides.waiting("popover"));
+    }
+    {
+        // No click: the window hides after the moment.
+        FocusLossHides hides;
+        hides.hide_later("popover", hide);
+        ASSERT_TRUE(spin_for([&] { return hidden == 1; }));
+        EXPECT_FALSE(hides.waiting("popover"));
+        // Focused or shown again before the moment ends: it stays.
+        hides.hide_later("popover", hide);
+        hides.cancel("popover");
+        EXPECT_FALSE(hides.waiting("popover"));
+    }
+    EXPECT_EQ(hidden, 1);
 }
 
 TEST(Autostart, ExecArgumentsAreQuotedAndEscapedForDesktopEntries) {
@@ -356,6 +519,54 @@ TEST(DesktopPet, FloatsWherePlacedAndReportsADragInScreenPoints) {
 
     panel.order_out();
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));
+}
+
+// Xvfb has no compositor, as a desktop without one: the panel is cut to the pet's pixels.
+TEST(DesktopPet, WithoutACompositorTheWindowIsShapedToTheVisiblePixels) {
+    ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
+    platform::gtk::DesktopPetPanel panel;
+    // A 40 x 20 block of opaque pixels in the middle; the rest transparent.
+    platform::RgbaImage image{120, 120, std::vector<uint8_t>(120 * 120 * 4, 0)};
+    for (uint32_t y = 50; y < 70; ++y)
+        for (uint32_t x = 40; x < 80; ++x) image.rgba[(y * 120 + x) * 4 + 3] = 128;
+    ASSERT_TRUE(panel.create(image).ok());
+    panel.set_top_left(300, 700);
+    panel.order_front();
+    GtkWidget* widget = GTK_WIDGET(panel.window());
+    ASSERT_TRUE(spin_for([&] { return gtk_widget_get_mapped(widget); }));
+    auto bounding = [&] {
+        Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(widget));
+        int count = 0, ordering = 0;
+        XRectangle* rects =
+            XShapeGetRectangles(display, GDK_WINDOW_XID(gtk_widget_get_window(widget)),
+                                ShapeBounding, &count, &ordering);
+        XRectangle box{0, 0, 0, 0};
+        if (count > 0) {
+            short right = 0, bottom = 0;
+            box = rects[0];
+            for (int i = 0; i < count; ++i) {
+                box.x = std::min(box.x, rects[i].x);
+                box.y = std::min(box.y, rects[i].y);
+                right = std::max<short>(right, short(rects[i].x + rects[i].width));
+                bottom = std::max<short>(bottom, short(rects[i].y + rects[i].height));
+            }
+            box.width = right - box.x;
+            box.height = bottom - box.y;
+        }
+        if (rects) XFree(rects);
+        return std::vector<int>{box.x, box.y, box.width, box.height};
+    };
+    ASSERT_TRUE(spin_for([&] {
+        return bounding() == std::vector<int>{40, 50, 40, 20};
+    })) << bounding()[0]
+        << "," << bounding()[1] << " " << bounding()[2] << "x" << bounding()[3];
+
+    // The next frame has another outline: the shape follows it.
+    for (uint32_t x = 40; x < 80; ++x) image.rgba[(60 * 120 + x) * 4 + 3] = 0;
+    image.rgba[(10 * 120 + 10) * 4 + 3] = 255;
+    panel.set_image(image);
+    ASSERT_TRUE(spin_for([&] { return bounding() == std::vector<int>{10, 10, 70, 60}; }));
+    panel.order_out();
 }
 
 }  // namespace

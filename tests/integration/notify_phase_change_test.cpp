@@ -77,15 +77,52 @@ TEST_F(PhaseChangeNotifications, AFullCycleAsksEveryTimeAndPostsWithGlass) {
     EXPECT_EQ(notifier.posted()[6].body, "You finished a full focus cycle. Take a longer break.");
 }
 
-TEST_F(PhaseChangeNotifications, ChineseInterfaceKeepsEnglishTexts) {
-    write_settings(window::to_json([] {
-                       auto s = window::default_app_settings();
-                       s.language = window::AppLanguage::Zh;
-                       return s;
-                   }())
-                       .dump());
+TEST(NotificationContent, SpeaksChineseFromTheSameTable) {
+    using timer::TimerPhase;
+    EXPECT_FALSE(system::notification_content(TimerPhase::Idle, system::TextLanguage::Zh));
+    auto focus = system::notification_content(TimerPhase::ShortBreak, system::TextLanguage::Zh);
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->title, "专注完成");
+    auto long_break = system::notification_content(TimerPhase::LongBreak, system::TextLanguage::Zh);
+    ASSERT_TRUE(long_break);
+    EXPECT_EQ(long_break->title, "长休息已解锁");
+}
+
+TEST_F(PhaseChangeNotifications, TextsFollowTheInterfaceLanguage) {
+    // Twelve periods to the long break: every focus period here ends in a short one.
+    auto state = r.app.state<timer::TimerState>();
+    ASSERT_TRUE(timer::apply_timer_config_and_emit(r.app, *state, {60, 60, 60, 12}).ok());
+    struct Case {
+        window::AppLanguage language;
+        const char* desktop;
+        const char* title;
+    };
+    for (auto c : {Case{window::AppLanguage::Zh, "en-US", "专注完成"},
+                   Case{window::AppLanguage::En, "zh-CN", "Focus complete"},
+                   Case{window::AppLanguage::System, "zh-CN", "专注完成"},
+                   Case{window::AppLanguage::System, "en-US", "Focus complete"}}) {
+        auto s = window::default_app_settings();
+        s.language = c.language;
+        write_settings(window::to_json(s).dump());
+        r.app.set_system_language(c.desktop);
+        size_t before = notifier.posted().size();
+        EXPECT_EQ(run_phase(), "");
+        ASSERT_EQ(notifier.posted().size(), before + 1);
+        EXPECT_EQ(notifier.posted().back().title, c.title)
+            << window::to_string(c.language) << " on " << c.desktop;
+        run_phase();  // the break, back to a waiting focus period
+    }
+}
+
+TEST_F(PhaseChangeNotifications, UnreadableSettingsNotifyInEnglishOnAChineseDesktop) {
+    // "fr" is no language of the tables: the file does not read, and the text stays English.
+    write_settings(R"({"focusMinutes":1,"shortBreakMinutes":1,"longBreakMinutes":1,)"
+                   R"("longBreakInterval":4,"displayMode":"menuBar","petSpeed":50,)"
+                   R"("petOpacity":100,"notificationsEnabled":true,"language":"fr"})");
+    r.app.set_system_language("zh-CN");
     run_phase();
     ASSERT_EQ(notifier.posted().size(), 1u);
+    EXPECT_EQ(notifier.posted()[0].title, "Focus complete");
     EXPECT_EQ(notifier.posted()[0].body, "Take a short break.");
 }
 

@@ -1,10 +1,13 @@
 // The self-updater against a local HTTPS server with keys made by minisign (see
 // support/release_server.h).
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +52,11 @@ class SilentPort {
     }
     ~SilentPort() { close(fd_); }
     std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/x"; }
+    // True when a client has connected (the connection waits, never accepted).
+    bool contacted() const {
+        pollfd waiting{.fd = fd_, .events = POLLIN, .revents = 0};
+        return poll(&waiting, 1, 0) > 0;
+    }
 
   private:
     int fd_ = -1;
@@ -157,6 +165,51 @@ class UpdaterTest : public ::testing::Test {
         }
         return progress;
     }
+    struct Attempt {
+        std::string error;  // empty when it succeeded
+        std::size_t progress_events = 0;
+    };
+    // Runs `attempt` without the right to write into `folder`: as an ordinary user with the
+    // folder made read-only; as root, who may write anywhere, in a child process that has
+    // become `nobody`, to whom the test's folders are closed.
+    Attempt without_write_rights(const fs::path& folder,
+                                 const std::function<Result<Json>()>& attempt) {
+        auto run = [&] {
+            auto result = attempt();
+            return Attempt{result ? "" : result.error(), progress_events().size()};
+        };
+        if (geteuid() != 0) {
+            fs::permissions(folder, fs::perms(0555));
+            Attempt answer = run();
+            fs::permissions(folder, fs::perms(0755));
+            return answer;
+        }
+        // Only the program's folder is closed to nobody: a download could still be spooled.
+        fs::permissions(spool_dir_, fs::perms::all);
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return {"(no pipe)", 0};
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipe_fds[0]);
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            Attempt answer = run();
+            std::string out = std::to_string(answer.progress_events) + "\n" + answer.error;
+            _exit(write(pipe_fds[1], out.data(), out.size()) == ssize_t(out.size()) ? 0 : 4);
+        }
+        close(pipe_fds[1]);
+        std::string out;
+        char buffer[512];
+        for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+        close(pipe_fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the attempt without write rights did not finish: " << status;
+        auto newline = out.find('\n');
+        if (newline == std::string::npos) return {"(no answer)", 0};
+        return {out.substr(newline + 1), std::stoul(out.substr(0, newline))};
+    }
+
     void expect_nothing_installed() {
         EXPECT_EQ(read_file(target_), kProgram);
         EXPECT_EQ(std::distance(fs::directory_iterator(install_dir_), fs::directory_iterator()), 1)
@@ -379,6 +432,47 @@ TEST_F(UpdaterTest, OnlyVerifiedHttpsIsFetched) {
     auto rejected = check();
     ASSERT_FALSE(rejected);
     EXPECT_NE(rejected.error().find("request failed"), std::string::npos) << rejected.error();
+}
+
+// The program's folder cannot take the new file: the install says so before a byte is
+// fetched, instead of failing at the final rename after the download.
+TEST_F(UpdaterTest, UnwritableProgramFolderIsReportedBeforeTheDownload) {
+    publish(kProgram + "# 0.4.0\n", keys());
+    auto found = check();
+    ASSERT_TRUE(found && !found->is_null());
+    app_.take_events();
+
+    Attempt answer = without_write_rights(install_dir_, [&] { return install((*found)["rid"]); });
+    EXPECT_EQ(answer.error, "Could not install the update: " + install_dir_.string() +
+                                " is not writable: Permission denied");
+    EXPECT_EQ(answer.progress_events, 0u) << "the download started";
+    expect_nothing_installed();
+}
+
+// A copy built without self-update (the distribution package): checks and downloads are
+// refused at once, with the words the update window knows, and nothing goes out.
+TEST_F(UpdaterTest, WithoutSelfUpdateNothingReachesTheNetwork) {
+    publish(kProgram + "# 0.4.0\n", keys());
+    auto offered = check();
+    ASSERT_TRUE(offered && !offered->is_null());
+    SilentPort silent;
+    auto packaged = config();
+    packaged.endpoint = silent.url();
+    packaged.self_update = false;
+    use_config(packaged);
+
+    const std::pair<std::string, Result<Json>> answers[] = {
+        {"Update check refused", invoke("updater:check", Json{{"timeoutMs", 5000}})},
+        {"Update download refused", install((*offered)["rid"])},
+    };
+    for (const auto& [action, answer] : answers) {
+        ASSERT_FALSE(answer) << action;
+        EXPECT_EQ(answer.error(), action + ": " + updater::kPackageManagedReason);
+        EXPECT_NE(answer.error().find("package manager"), std::string::npos);
+    }
+    EXPECT_FALSE(silent.contacted()) << "a refused check opened a connection";
+    EXPECT_TRUE(progress_events().empty());
+    expect_nothing_installed();
 }
 
 TEST(UpdaterConfigTest, ProgramConfigurationIsAnHttpsEndpointAndAMinisignKey) {

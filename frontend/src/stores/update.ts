@@ -32,6 +32,9 @@ export const UPDATE_ERROR_KINDS = [
   "install",
   "restart",
   "unknown",
+  // Linux builds: a copy the package manager updates, and a program folder it cannot write.
+  "packageManaged",
+  "folderNotWritable",
 ] as const;
 export type UpdateErrorKind = (typeof UPDATE_ERROR_KINDS)[number];
 

@@ -26,6 +26,20 @@ export const BADGE_NAMES: Record<string, Record<Language, string>> = {
 
 const badgeName = (language: Language) => (id: string) => BADGE_NAMES[id]?.[language] ?? id;
 
+/** Texts that read the same in both languages. */
+const SHARED = {
+  eyebrow: "EXPEDITION LOG",
+  loadingRecords: "LOADING LOCAL FOCUS…",
+  localRecords: "LOCAL FOCUS RECORDS",
+  currentPet: (species: string) => `Current pet: ${species}`,
+  legendRanges: ["0", "1–24", "25–49", "50–74", "75+"],
+  distanceTooltip: (date: string, minutes: number) => `${date} · ${minutes}M`,
+  startHourTooltip: (hour: number, sessions: number, duration: string) => `${pad2(hour)}:00 · ${sessions} FOCUS · ${duration}`,
+  weekTooltip: (week: number, hours: string) => `W${week} · ${hours}H`,
+  weekLabel: (week: number) => `W${week}`,
+  hourAxis: ["00", "06", "12", "18", "23"],
+} satisfies Partial<ExpeditionTexts>;
+
 const en: ExpeditionTexts = {
   title: "Focus Expedition",
   subtitle: "Look back on every Focus journey together",
@@ -89,6 +103,7 @@ const en: ExpeditionTexts = {
         : `Accumulate ${t} Focus hours`,
   achieved: "ACHIEVED",
   units: { days: "DAYS", focus: "FOCUS", hours: "HOURS" },
+  ...SHARED,
 };
 
 const zh: ExpeditionTexts = {
@@ -156,6 +171,7 @@ const zh: ExpeditionTexts = {
         : `累计专注 ${t} 小时`,
   achieved: "已达成",
   units: { days: "天", focus: "FOCUS", hours: "小时" },
+  ...SHARED,
 };
 
 export const EXPEDITION_TEXTS: Record<Language, ExpeditionTexts> = { en, zh };

@@ -1,4 +1,5 @@
-// Which text table a page uses.
+// Which text table a page uses, and the document language that goes with it.
+import { useEffect } from "preact/hooks";
 import { useStore } from "../stores/store";
 import { settings } from "../stores/settings";
 import { EXPEDITION_TEXTS } from "./expedition";
@@ -10,12 +11,16 @@ export interface PreferredLanguages {
   language?: string;
 }
 
-/** "system" follows the web view's first preferred language; only Chinese and English exist. */
+/**
+ * "system" follows the web view's first preferred language; only Chinese and English exist,
+ * and a value the tables do not know is English.
+ */
 export function resolveLanguage(
   setting: string,
   preferred: PreferredLanguages = typeof navigator === "undefined" ? {} : navigator,
 ): Language {
   if (setting === "zh" || setting === "en") return setting;
+  if (setting !== "system") return "en";
   const list = preferred.languages ?? [];
   const first = (list.length > 0 ? list[0] : preferred.language) ?? "";
   return first.toLowerCase().startsWith("zh") ? "zh" : "en";
@@ -31,4 +36,14 @@ export function useLanguage(): Language {
 
 export function useTexts(): MainTexts {
   return mainTexts(useLanguage());
+}
+
+/** The document language of a table: assistive tools pick their voice and rules from it. */
+export const documentLanguage = (language: Language): string => (language === "zh" ? "zh-Hans" : "en");
+
+/** Keeps `<html lang>` on the language the view shows. */
+export function useDocumentLanguage(language: Language): void {
+  useEffect(() => {
+    document.documentElement.lang = documentLanguage(language);
+  }, [language]);
 }

@@ -3,6 +3,28 @@ import type { Language, MainTexts } from "./types";
 
 const pad2 = (n: number) => String(n).padStart(2, "0");
 
+/** Texts that read the same in both languages: names, symbols and the page-wide notices. */
+const SHARED = {
+  customPreset: "CUSTOM",
+  themeLabels: {
+    tomato: "Tomato Patch",
+    native: "Tandlet Native",
+    warm: "Warm Retro",
+    neon: "Neon Cyber",
+    pink: "Soft Pink",
+  },
+  languageLabels: { system: "System", zh: "中文", en: "English" },
+  checkForUpdatesIcon: "↻",
+  unsavedMark: "●",
+  stepDown: (label: string) => `${label} -`,
+  stepUp: (label: string) => `${label} +`,
+  percent: (value: number) => `${value}%`,
+  renderFailed: "Timer failed to render.",
+  notchUnavailable: "Notch mode is unavailable on this display. Tandlet will stay in the menu bar.",
+  notchUnavailableReason: (reason: string) => `Reason: ${reason}`,
+  notchPet: "Tandlet pet",
+} satisfies Partial<MainTexts>;
+
 const en: MainTexts = {
   loadout: "LOADOUT",
   loadoutSubtitle: "Configure your buddy, focus rules, and system behavior.",
@@ -128,8 +150,11 @@ const en: MainTexts = {
   updateErrorInstall: "The update could not be installed",
   updateErrorRestart: "Tandlet could not restart",
   updateErrorUnknown: "The update check failed",
+  updateErrorPackageManaged: "Updates come from your system’s package manager",
+  updateErrorFolderNotWritable: "Tandlet’s folder is read-only · update not installed",
 
   closeActivity: "Done",
+  ...SHARED,
 };
 
 const zh: MainTexts = {
@@ -256,8 +281,11 @@ const zh: MainTexts = {
   updateErrorInstall: "无法安装更新",
   updateErrorRestart: "Tandlet 无法重启",
   updateErrorUnknown: "检查更新失败",
+  updateErrorPackageManaged: "更新由系统的软件包管理器提供",
+  updateErrorFolderNotWritable: "Tandlet 所在文件夹不可写 · 未安装更新",
 
   closeActivity: "完成",
+  ...SHARED,
 };
 
 export const MAIN_TEXTS: Record<Language, MainTexts> = { en, zh };

@@ -1,6 +1,6 @@
 // The shape of the two text tables. Every language must give every key: a missing or
 // misspelt one fails the type check.
-import type { PetSpecies } from "../stores/settings";
+import type { AppLanguage, PetSpecies, PixelTheme } from "../stores/settings";
 
 export type Language = "en" | "zh";
 
@@ -122,8 +122,23 @@ export interface MainTexts {
   updateErrorInstall: string;
   updateErrorRestart: string;
   updateErrorUnknown: string;
+  updateErrorPackageManaged: string;
+  updateErrorFolderNotWritable: string;
   // activity view
   closeActivity: string;
+  // written the same in both languages
+  customPreset: string;
+  themeLabels: Record<PixelTheme, string>;
+  languageLabels: Record<AppLanguage, string>;
+  checkForUpdatesIcon: string;
+  unsavedMark: string;
+  stepDown: (label: string) => string;
+  stepUp: (label: string) => string;
+  percent: (value: number) => string;
+  renderFailed: string;
+  notchUnavailable: string;
+  notchUnavailableReason: (reason: string) => string;
+  notchPet: string;
 }
 
 export type BadgeGroupId = "streak" | "count" | "rhythm";
@@ -179,4 +194,15 @@ export interface ExpeditionTexts {
   badgeDescription: (id: string, target: number) => string;
   achieved: string;
   units: Record<BadgeUnit, string>;
+  // written the same in both languages
+  eyebrow: string;
+  loadingRecords: string;
+  localRecords: string;
+  currentPet: (species: string) => string;
+  legendRanges: readonly [string, string, string, string, string];
+  distanceTooltip: (date: string, minutes: number) => string;
+  startHourTooltip: (hour: number, sessions: number, duration: string) => string;
+  weekTooltip: (week: number, hours: string) => string;
+  weekLabel: (week: number) => string;
+  hourAxis: readonly string[];
 }

@@ -17,6 +17,9 @@ const containsAny = (message: string, words: readonly string[]) => words.some((w
 
 export function kindOfMessage(text: string, operation: string): UpdateErrorKind {
   const m = text.toLowerCase();
+  // The back end's own refusals, before any word they share with the rules below.
+  if (m.includes("package manager")) return "packageManaged";
+  if (m.includes("not writable")) return "folderNotWritable";
   if (followedBy(m, "signature", ["missing", "not set", "required"]) || followedBy(m, "missing", ["signature"])) {
     return "invalidManifest";
   }

@@ -8,11 +8,15 @@ namespace tandlet::platform::gtk {
 
 namespace {
 
-// Cairo wants premultiplied ARGB in native-endian 32-bit words.
-cairo_surface_t* premultiplied_surface(const RgbaImage& image) {
-    if (image.width == 0 || image.height == 0 ||
-        image.rgba.size() != size_t(image.width) * image.height * 4)
-        return nullptr;
+bool well_formed(const RgbaImage& image) {
+    return image.width != 0 && image.height != 0 &&
+           image.rgba.size() == size_t(image.width) * image.height * 4;
+}
+
+// Cairo wants premultiplied ARGB in native-endian 32-bit words. `opaque` draws every visible
+// pixel at full strength, for a screen that cannot blend.
+cairo_surface_t* premultiplied_surface(const RgbaImage& image, bool opaque) {
+    if (!well_formed(image)) return nullptr;
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -26,13 +30,38 @@ cairo_surface_t* premultiplied_surface(const RgbaImage& image) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
         for (uint32_t x = 0; x < image.width; ++x) {
             const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
-            const uint32_t a = p[3];
+            const uint32_t a = opaque && p[3] != 0 ? 255 : p[3];
             auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
             row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
         }
     }
     cairo_surface_mark_dirty(surface);
     return surface;
+}
+
+std::vector<bool> visible_mask(const RgbaImage& image) {
+    std::vector<bool> mask(size_t(image.width) * image.height);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = image.rgba[i * 4 + 3] != 0;
+    return mask;
+}
+
+// The visible pixels as one rectangle per run of a row.
+cairo_region_t* region_of(const std::vector<bool>& mask, uint32_t width, uint32_t height) {
+    cairo_region_t* region = cairo_region_create();
+    for (uint32_t y = 0; y < height; ++y) {
+        const size_t row = size_t(y) * width;
+        for (uint32_t x = 0; x < width;) {
+            if (!mask[row + x]) {
+                ++x;
+                continue;
+            }
+            const uint32_t start = x;
+            while (x < width && mask[row + x]) ++x;
+            cairo_rectangle_int_t run{int(start), int(y), int(x - start), 1};
+            cairo_region_union_rectangle(region, &run);
+        }
+    }
+    return region;
 }
 
 }  // namespace
@@ -49,7 +78,10 @@ PointFrame primary_point_frame() {
 }
 
 DesktopPetPanel::~DesktopPetPanel() {
-    if (window_) gtk_widget_destroy(window_);
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
+        gtk_widget_destroy(window_);
+    }
     if (picture_) cairo_surface_destroy(picture_);
 }
 
@@ -84,17 +116,46 @@ Status DesktopPetPanel::create(const RgbaImage& image) {
     g_signal_connect(window, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(window, "button-release-event", G_CALLBACK(on_button), this);
     g_signal_connect(window, "motion-notify-event", G_CALLBACK(on_motion), this);
+    g_signal_connect(gtk_widget_get_screen(window), "composited-changed",
+                     G_CALLBACK(on_composited_changed), this);
     window_ = window;
     set_image(image);
     return {};
 }
 
 void DesktopPetPanel::set_image(const RgbaImage& image) {
-    cairo_surface_t* picture = premultiplied_surface(image);
-    if (!picture) return;  // a malformed frame leaves the last good one on screen
+    if (!well_formed(image)) return;  // a malformed frame leaves the last good one on screen
+    image_ = image;
+    draw_picture();
+}
+
+bool DesktopPetPanel::composited() const {
+    GdkScreen* screen = window_ ? gtk_widget_get_screen(window_) : gdk_screen_get_default();
+    return screen && gdk_screen_is_composited(screen);
+}
+
+void DesktopPetPanel::on_composited_changed(GdkScreen*, gpointer data) {
+    static_cast<DesktopPetPanel*>(data)->draw_picture();
+}
+
+void DesktopPetPanel::draw_picture() {
+    const bool blended = composited();
+    cairo_surface_t* picture = premultiplied_surface(image_, !blended);
+    if (!picture) return;
     if (picture_) cairo_surface_destroy(picture_);
     picture_ = picture;
-    if (window_) gtk_widget_queue_draw(window_);
+    if (!window_) return;
+    if (blended) {
+        if (!shaped_mask_.empty()) gtk_widget_shape_combine_region(window_, nullptr);
+        shaped_mask_.clear();
+    } else if (std::vector<bool> mask = visible_mask(image_); mask != shaped_mask_) {
+        // Most frames of an animation keep the outline: reshape only when it changes.
+        cairo_region_t* region = region_of(mask, image_.width, image_.height);
+        gtk_widget_shape_combine_region(window_, region);
+        cairo_region_destroy(region);
+        shaped_mask_ = std::move(mask);
+    }
+    gtk_widget_queue_draw(window_);
 }
 
 void DesktopPetPanel::set_top_left(double x, double y) {

@@ -2,10 +2,13 @@
 // The floating desktop pet: an undecorated, transparent GtkWindow that stays above the other
 // windows on every workspace, never takes focus and stays out of the taskbar, pager and window
 // cycling. It shows the pet's RGBA frame 1:1 and reports pointer presses, drags and releases
-// in screen points (origin at the bottom-left of the primary monitor, y up). Main thread only.
+// in screen points (origin at the bottom-left of the primary monitor, y up). Without a
+// compositor the X server cannot show transparency: the window is then shaped to the pet's
+// visible pixels (X Shape), which it draws opaque. Main thread only.
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -47,11 +50,16 @@ class DesktopPetPanel : public DesktopPetSurface {
     static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
+    static void on_composited_changed(GdkScreen* screen, gpointer data);
+    bool composited() const;
+    void draw_picture();
     void move_window();
     void deliver(PetMouseType type, double window_x, double window_y, double root_x, double root_y);
 
     GtkWidget* window_ = nullptr;
     cairo_surface_t* picture_ = nullptr;
+    RgbaImage image_;
+    std::vector<bool> shaped_mask_;  // the visible pixels the window is shaped to, if shaped
     double width_ = 120;
     double height_ = 120;
     double left_ = 0;  // top-left corner, screen points

@@ -12,10 +12,13 @@
 #include "app/identity.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/embedded_resources.h"
+#include "platform/gtk/escape_hides.h"
 #include "platform/gtk/gtk_monitors.h"
+#include "platform/gtk/locale_language.h"
 #include "platform/gtk/navigation_policy.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/user_dirs.h"
 
 namespace tandlet::platform::gtk {
 
@@ -41,6 +44,7 @@ struct PageWindowSignals {
     }
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
         auto* w = static_cast<PageWindow*>(data);
+        w->owner->focus_loss_hides_.cancel(w->spec.label);
         if (w->focus_handler) {
             auto handler = w->focus_handler;
             handler(true);
@@ -51,7 +55,10 @@ struct PageWindowSignals {
         auto* w = static_cast<PageWindow*>(data);
         if (w->focus_handler) {
             auto handler = w->focus_handler;
+            // A hide asked for now waits for a tray click that may be on its way.
+            w->owner->losing_focus_ = w->spec.label;
             handler(false);
+            w->owner->losing_focus_.clear();
         }
         return FALSE;
     }
@@ -125,7 +132,8 @@ int32_t to_physical(double logical, int scale) {
 
 }  // namespace
 
-GtkApp::GtkApp(GtkAppOptions options) : options_(options) {
+GtkApp::GtkApp(GtkAppOptions options)
+    : options_(options), system_language_(process_language_tag()) {
     register_embedded_resources();
     context_ = new_page_context();
     accent_.read_theme_colour();
@@ -215,6 +223,7 @@ Status GtkApp::create_window(const WindowSpec& spec) {
     g_signal_connect(window, "focus-out-event", G_CALLBACK(PageWindowSignals::on_focus_out),
                      w.get());
     g_signal_connect(window, "destroy", G_CALLBACK(PageWindowSignals::on_destroy), w.get());
+    if (spec.hide_on_escape) hide_on_escape(window);
 
     // The native window exists from creation on (hidden), so the desktop can see its title.
     gtk_widget_realize(window);
@@ -228,6 +237,7 @@ void GtkApp::forget_window(const std::string& label) {
     auto it = windows_.find(label);
     if (it == windows_.end()) return;
     PageWindow* w = it->second.get();
+    focus_loss_hides_.cancel(label);
     g_signal_handlers_disconnect_by_data(w->view, &w->link);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view),
                                          &w->link);
@@ -246,6 +256,7 @@ void GtkApp::forget_window(const std::string& label) {
 Status GtkApp::show_window(const std::string& label) {
     auto w = find(label);
     if (!w) return std::move(w).take_error();
+    focus_loss_hides_.cancel(label);
     gtk_widget_show((*w)->window);
     return {};
 }
@@ -253,6 +264,13 @@ Status GtkApp::show_window(const std::string& label) {
 Status GtkApp::hide_window(const std::string& label) {
     auto w = find(label);
     if (!w) return std::move(w).take_error();
+    if (label == losing_focus_) {
+        focus_loss_hides_.hide_later(label, [this, label] {
+            if (auto later = find(label)) gtk_widget_hide((*later)->window);
+        });
+        return {};
+    }
+    focus_loss_hides_.cancel(label);
     gtk_widget_hide((*w)->window);
     return {};
 }
@@ -423,9 +441,19 @@ Status GtkApp::set_tray_menu(const std::string& id, const Menu& menu) {
 
 #undef TANDLET_REQUIRE_TRAY
 
+void GtkApp::set_tray_countdown(const std::string& id,
+                                const std::optional<TrayCountdown>& countdown) {
+    if (has_tray(id)) tray_.set_countdown(countdown);
+}
+
 void GtkApp::set_tray_handler(const std::string& id,
                               std::function<void(const TrayEvent&)> handler) {
-    if (has_tray(id)) tray_.set_handler(std::move(handler));
+    if (!has_tray(id)) return;
+    tray_.set_handler([this, handler = std::move(handler)](const TrayEvent& event) {
+        // The click decides about a window that just lost focus to the panel.
+        focus_loss_hides_.tray_clicked();
+        if (handler) handler(event);
+    });
 }
 
 void GtkApp::set_menu_handler(std::function<void(const std::string&)> handler) {
@@ -433,11 +461,11 @@ void GtkApp::set_menu_handler(std::function<void(const std::string&)> handler) {
 }
 
 Result<std::filesystem::path> GtkApp::config_dir() const {
-    return std::filesystem::path(g_get_user_config_dir()) / identity::kAppId;
+    return user_config_dir();
 }
 
 Result<std::filesystem::path> GtkApp::data_dir() const {
-    return std::filesystem::path(g_get_user_data_dir()) / identity::kAppId;
+    return user_data_dir();
 }
 
 int64_t GtkApp::wall_ms() const {
@@ -464,7 +492,10 @@ void GtkApp::exit(int code) {
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer) -> gboolean {
-            gtk_main_quit();
+            if (GApplication* application = g_application_get_default())
+                g_application_quit(application);
+            else
+                gtk_main_quit();
             return G_SOURCE_REMOVE;
         },
         nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include "platform/gtk/accent_colour.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/focus_loss_hides.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/platform.h"
@@ -63,6 +64,8 @@ class GtkApp : public App {
     Status set_tray_title(const std::string& id, const std::optional<std::string>& title) override;
     Status set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
     Status set_tray_menu(const std::string& id, const Menu& menu) override;
+    void set_tray_countdown(const std::string& id,
+                            const std::optional<TrayCountdown>& countdown) override;
     void set_tray_handler(const std::string& id,
                           std::function<void(const TrayEvent&)> handler) override;
     void set_menu_handler(std::function<void(const std::string&)> handler) override;
@@ -75,6 +78,7 @@ class GtkApp : public App {
     Autostart& autostart() override { return autostart_; }
     std::optional<AccentColor> accent_color() override { return accent_.current(); }
     Status open_url(const std::string& url) override;
+    std::string system_language() const override { return system_language_; }
     void exit(int code) override;
     void restart() override;
 
@@ -104,6 +108,9 @@ class GtkApp : public App {
     DbusNotifier notifier_;
     AccentSource accent_;
     XdgAutostart autostart_;
+    const std::string system_language_;  // the locale does not change while the program runs
+    FocusLossHides focus_loss_hides_;
+    std::string losing_focus_;  // the window whose focus-loss handler runs, if any
     std::atomic<int> exit_code_{0};
 
     friend struct PageWindowSignals;

@@ -14,5 +14,7 @@ std::optional<Monitor> gdk_monitor_at(double x, double y);
 // The primary monitor as a main screen: origin at its bottom-left, y up, in logical points.
 // Linux reports no notch: the safe-area insets are zero and there are no auxiliary areas.
 std::optional<MainScreen> gdk_main_screen();
+// Where the pointer is, in physical pixels; (0, 0) when there is no pointer.
+PhysicalPosition gdk_pointer_position();
 
 }  // namespace tandlet::platform::gtk

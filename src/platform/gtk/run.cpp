@@ -1,14 +1,19 @@
 #include "platform/gtk/run.h"
 
-#include <unistd.h>
-
+#include <clocale>
 #include <cstdio>
+#include <iostream>
+
+#include <fmt/format.h>
 
 #include "app/identity.h"
-#include "app/setup.h"
 #include "common/diagnostics.h"
-#include "platform/gtk/embedded_resources.h"
-#include "platform/gtk/gtk_app.h"
+#include "platform/gtk/bus_names.h"
+#include "platform/gtk/command_line.h"
+#include "platform/gtk/display_route.h"
+#include "platform/gtk/history_export_command.h"
+#include "platform/gtk/primary_instance.h"
+#include "platform/gtk/timer_bus.h"
 
 namespace tandlet::platform::gtk {
 
@@ -19,55 +24,81 @@ constexpr const char* kNoDisplay =
     "WAYLAND_DISPLAY leads to one).\n"
     "To try it without a desktop, run it under a virtual X server: xvfb-run -a build/tandlet\n"
     "or drive the back end alone with build/tandlet-headless.\n";
+constexpr const char* kNotRunning = "Tandlet is not running.\n";
 
-void set_window_icons() {
-    GList* icons = nullptr;
-    for (const char* path : {"/app/tandlet/icons/32x32.png", "/app/tandlet/icons/128x128.png",
-                             "/app/tandlet/icons/256x256.png"}) {
-        if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path, nullptr))
-            icons = g_list_append(icons, icon);
-    }
-    if (icons) gtk_window_set_default_icon_list(icons);
-    g_list_free_full(icons, g_object_unref);
+// Whether a Tandlet already owns the application's name on the session bus.
+bool instance_running() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const bool running = name_has_owner(bus, identity::kAppId);
+    if (bus) g_object_unref(bus);
+    return running;
 }
 
-[[noreturn]] void end_process(int code) {
-    // Worker threads never stop: end here, without running static destructors under them.
-    std::fflush(nullptr);
-    ::_exit(code);
-}
-
-gboolean start_application(gpointer data) {
-    auto* app = static_cast<GtkApp*>(data);
-    if (Status created = app::create_start_windows(*app); !created) {
-        report_failure("fatal: failed to start Tandlet", created.error());
-        end_process(1);
+// The GtkApplication: this launch becomes the running instance, or hands its command line to
+// the one already running and ends with that instance's answer.
+int run_application(int argc, char** argv) {
+    const DisplayRoute route = display_route_from_environment();
+    apply_display_route(route);
+    g_set_prgname(identity::kAppId);
+    g_set_application_name(identity::kName);
+    // A launch that hands over needs no display; one that will run the program does.
+    if (!instance_running()) {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            std::fputs(kNoDisplay, stderr);
+            return 1;
+        }
+        if (auto notice = display_route_notice(route)) report_failure("tandlet", *notice);
     }
-    if (Status setup = app::run_setup_hook(*app, {.start_workers = true}); !setup) {
-        report_failure("fatal: failed to start Tandlet", setup.error());
-        end_process(1);
+    GtkApplication* application =
+        gtk_application_new(identity::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
+    PrimaryInstance primary(route);
+    primary.attach(application);
+    const int status = g_application_run(G_APPLICATION(application), argc, argv);
+    if (GtkApp* app = primary.app()) {
+        // Replies to the last handed-over command lines (a --quit among them) go out first.
+        if (GDBusConnection* bus = primary.bus())
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        end_process(app->exit_code());
     }
-    return G_SOURCE_REMOVE;
+    g_object_unref(application);
+    return status;
 }
 
 }  // namespace
 
-int run() {
-    g_set_prgname(identity::kAppId);
-    g_set_application_name(identity::kName);
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fputs(kNoDisplay, stderr);
-        return 1;
+int run(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    auto request = parse_command_line(std::vector<std::string>(argv, argv + argc));
+    if (!request) {
+        std::fputs(fmt::format("tandlet: {}\n{}\n", request.error(), usage_line(program_language()))
+                       .c_str(),
+                   stderr);
+        return 2;
     }
-    register_embedded_resources();
-    set_window_icons();
-    // Lives as long as the process: worker threads keep using it until the very end.
-    auto* app = new GtkApp();
-    app::register_managed_state(*app);
-    // The first thing the loop does, before it handles any other event.
-    g_idle_add_full(G_PRIORITY_HIGH, start_application, app, nullptr);
-    gtk_main();
-    end_process(app->exit_code());
+    switch (request->action) {
+        case CliAction::Help:
+            std::fputs(help_text(program_language()).c_str(), stdout);
+            return 0;
+        case CliAction::Version:
+            std::fputs(fmt::format("{} {}\n", identity::kName, identity::kVersion).c_str(), stdout);
+            return 0;
+        case CliAction::ExportHistory:
+            return export_history(*request, std::cout, std::cerr);
+        case CliAction::Status:
+            return print_timer_status();
+        case CliAction::Watch:
+            return watch_timer_status();
+        case CliAction::Quit:
+            // Quitting never starts the program first.
+            if (!instance_running()) {
+                std::fputs(kNotRunning, stderr);
+                return 1;
+            }
+            break;
+        default:
+            break;
+    }
+    return run_application(argc, argv);
 }
 
 }  // namespace tandlet::platform::gtk

@@ -1,9 +1,10 @@
 #pragma once
-// The application on the Linux desktop: builds the GTK backend, creates the start windows and
-// runs the set-up hook as soon as the main loop runs, then runs the loop until the
-// application quits. Returns only to end the process (non-zero when it could not start).
+// The desktop program: reads its command line, answers what needs no running instance (help,
+// version, status, watch, history export) in this process, and otherwise runs the
+// GtkApplication, which starts the application or hands the request to the one running.
+// Returns only to end the process, with its exit status.
 namespace tandlet::platform::gtk {
 
-int run();
+int run(int argc, char** argv);
 
 }  // namespace tandlet::platform::gtk

@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
-#include <tuple>
-
 #include <fmt/format.h>
 
 #include "app/identity.h"
 #include "common/diagnostics.h"
+#include "platform/gtk/display_route.h"
+#include "platform/gtk/gtk_monitors.h"
+#include "platform/gtk/tray_icon_image.h"
 
 // GtkStatusIcon is deprecated, and still the one way to an XEmbed tray.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -19,6 +20,8 @@ namespace {
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+// The widest countdown, so that panels keep the label's width while it counts.
+constexpr const char* kCountdownGuide = "88:88";
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -70,19 +73,6 @@ GVariant* empty_pixmaps() {
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-// The pointer's position in physical pixels, for panels that send no click position.
-std::pair<int32_t, int32_t> pointer_position() {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return {0, 0};
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
-    int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
-    return {x * scale, y * scale};
-}
-
 }  // namespace
 
 std::vector<uint8_t> sni_argb_pixmap(const RgbaImage& image) {
@@ -106,7 +96,10 @@ SniTray::~SniTray() {
     if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
     if (node_) g_dbus_node_info_unref(node_);
     if (bus_) g_object_unref(bus_);
-    if (status_icon_) g_object_unref(status_icon_);
+    if (status_icon_) {
+        g_signal_handlers_disconnect_by_data(status_icon_, this);
+        g_object_unref(status_icon_);
+    }
     if (popup_menu_) gtk_widget_destroy(popup_menu_);
 }
 
@@ -140,8 +133,8 @@ void SniTray::start() {
 void SniTray::on_name_lost(GDBusConnection*, const char*, gpointer data) {
     // Another item holds our name (or the bus went away): the status icon stands in.
     auto* self = static_cast<SniTray*>(data);
-    self->registered_ = false;
     self->show_status_icon(true);
+    self->set_registered(false);
 }
 
 void SniTray::on_name_acquired(GDBusConnection* bus, const char*, gpointer data) {
@@ -188,14 +181,33 @@ void SniTray::on_registered(GObject* source, GAsyncResult* result, gpointer data
         return;
     }
     g_variant_unref(reply);
-    self->registered_ = true;
     self->show_status_icon(false);
+    self->set_registered(true);
 }
 
 void SniTray::on_watcher_vanished(GDBusConnection*, const char*, gpointer data) {
     auto* self = static_cast<SniTray*>(data);
-    self->registered_ = false;
     self->show_status_icon(true);
+    self->set_registered(false);
+}
+
+void SniTray::set_registered(bool registered) {
+    registered_ = registered;
+    report_visibility();
+}
+
+bool SniTray::icon_visible() const {
+    return registered_ || (status_icon_ && gtk_status_icon_get_visible(status_icon_) &&
+                           gtk_status_icon_is_embedded(status_icon_));
+}
+
+void SniTray::report_visibility() {
+    const bool visible = icon_visible();
+    if (visible == reported_visible_) return;
+    reported_visible_ = visible;
+    if (!visibility_handler_) return;
+    auto handler = visibility_handler_;
+    call_guarded("tray visibility handler failed", [&] { handler(visible); });
 }
 
 void SniTray::on_method(GDBusConnection*, const char*, const char*, const char*, const char* method,
@@ -227,25 +239,33 @@ GVariant* SniTray::on_get_property(GDBusConnection*, const char*, const char*, c
     if (name == "Category") return g_variant_new_string("ApplicationStatus");
     if (name == "Id") return g_variant_new_string(identity::kTrayId);
     if (name == "Title") return g_variant_new_string(self->shown_title().c_str());
+    if (name == "XAyatanaLabel") return g_variant_new_string(self->label().c_str());
+    if (name == "XAyatanaLabelGuide")
+        return g_variant_new_string(self->countdown_ ? kCountdownGuide : "");
     if (name == "Status") return g_variant_new_string("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
     if (name == "IconPixmap") return pixmap_variant(self->image_, self->pixmap_);
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
     if (name == "IconName" || name == "IconThemePath" || name == "OverlayIconName" ||
-        name == "AttentionIconName" || name == "AttentionMovieName" || name == "XAyatanaLabelGuide")
+        name == "AttentionIconName" || name == "AttentionMovieName")
         return g_variant_new_string("");
     if (name == "ToolTip")
-        return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), self->tooltip_.c_str(), "");
+        return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), self->tooltip_.c_str(),
+                             self->countdown_ ? self->countdown_->text.c_str() : "");
     if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (name == "Menu") return g_variant_new_object_path(kMenuPath);
-    if (name == "XAyatanaLabel") return g_variant_new_string(self->title_.value_or("").c_str());
     if (name == "XAyatanaOrderingIndex") return g_variant_new_uint32(0);
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
     return nullptr;
 }
 
+std::string SniTray::label() const {
+    return countdown_ ? countdown_->text : title_.value_or("");
+}
+
 std::string SniTray::shown_title() const {
-    return title_.value_or(identity::kName);
+    std::string text = label();
+    return text.empty() ? identity::kName : text;
 }
 
 void SniTray::emit(const char* signal, GVariant* parameters) {
@@ -258,7 +278,12 @@ void SniTray::emit(const char* signal, GVariant* parameters) {
 }
 
 void SniTray::click_at(int32_t x, int32_t y) {
-    if (x == 0 && y == 0) std::tie(x, y) = pointer_position();
+    // Panels that send no click position say (0, 0): the pointer is where the click was.
+    if (x == 0 && y == 0) {
+        PhysicalPosition pointer = gdk_pointer_position();
+        x = pointer.x;
+        y = pointer.y;
+    }
     TrayEvent event;
     event.button = MouseButton::Left;
     event.state = ButtonState::Up;
@@ -271,27 +296,55 @@ void SniTray::click_at(int32_t x, int32_t y) {
 }
 
 void SniTray::set_image(const RgbaImage& image) {
-    std::vector<uint8_t> pixmap = sni_argb_pixmap(image);
+    frame_ = image;
+    update_icon();
+}
+
+void SniTray::update_icon() {
+    RgbaImage icon = square_pet_icon(frame_, countdown_ ? countdown_->pet_width : 0);
+    std::vector<uint8_t> pixmap = sni_argb_pixmap(icon);
     // Frames come twice a second; most are unchanged, and panels redraw on every NewIcon.
-    if (pixmap == pixmap_ && image.width == image_.width && image.height == image_.height) return;
-    image_ = image;
+    if (pixmap == pixmap_ && icon.width == image_.width && icon.height == image_.height) return;
+    image_ = std::move(icon);
     pixmap_ = std::move(pixmap);
     emit("NewIcon", nullptr);
     update_status_icon();
 }
 
+void SniTray::set_countdown(const std::optional<TrayCountdown>& countdown) {
+    const bool same = countdown.has_value() == countdown_.has_value() &&
+                      (!countdown || (countdown->text == countdown_->text &&
+                                      countdown->pet_width == countdown_->pet_width));
+    if (same) return;
+    countdown_ = countdown;
+    announce_texts();
+    update_icon();
+}
+
 void SniTray::set_title(const std::optional<std::string>& title) {
     if (title == title_) return;
     title_ = title;
+    announce_texts();
+}
+
+void SniTray::announce_texts() {
     emit("NewTitle", nullptr);
-    emit("XAyatanaNewLabel", g_variant_new("(ss)", title_.value_or("").c_str(), ""));
+    emit("XAyatanaNewLabel",
+         g_variant_new("(ss)", label().c_str(), countdown_ ? kCountdownGuide : ""));
+    emit("NewToolTip", nullptr);
+    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_, status_icon_tooltip().c_str());
 }
 
 void SniTray::set_tooltip(const std::string& tooltip) {
     if (tooltip == tooltip_) return;
     tooltip_ = tooltip;
     emit("NewToolTip", nullptr);
-    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_, tooltip_.c_str());
+    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_, status_icon_tooltip().c_str());
+}
+
+// An XEmbed tray shows no text beside the icon: the countdown joins the tooltip.
+std::string SniTray::status_icon_tooltip() const {
+    return countdown_ ? tooltip_ + " " + countdown_->text : tooltip_;
 }
 
 void SniTray::set_menu(const Menu& menu) {
@@ -305,10 +358,10 @@ bool SniTray::status_icon_shown() const {
 
 void SniTray::on_status_icon_activate(GtkStatusIcon* icon, gpointer data) {
     auto* self = static_cast<SniTray*>(data);
-    auto [x, y] = pointer_position();
+    PhysicalPosition pointer = gdk_pointer_position();
     TrayEvent event;
-    event.position = {double(x), double(y)};
-    event.rect = {double(x), double(y), 0, 0};
+    event.position = {double(pointer.x), double(pointer.y)};
+    event.rect = {double(pointer.x), double(pointer.y), 0, 0};
     GdkScreen* screen = nullptr;
     GdkRectangle area{};
     if (gtk_status_icon_get_geometry(icon, &screen, &area, nullptr) && screen) {
@@ -339,15 +392,24 @@ void SniTray::show_status_icon(bool shown) {
         if (status_icon_) gtk_status_icon_set_visible(status_icon_, FALSE);
         return;
     }
+    // XEmbed trays exist only on X11; elsewhere a status icon has nowhere to go.
+    if (!status_icon_ && !display_places_windows()) return;
     if (!status_icon_) {
         status_icon_ = gtk_status_icon_new();
         gtk_status_icon_set_title(status_icon_, identity::kName);
-        gtk_status_icon_set_tooltip_text(status_icon_, tooltip_.c_str());
+        gtk_status_icon_set_tooltip_text(status_icon_, status_icon_tooltip().c_str());
         g_signal_connect(status_icon_, "activate", G_CALLBACK(on_status_icon_activate), this);
         g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(on_status_icon_menu), this);
+        // An XEmbed tray that starts later takes the icon in by itself.
+        g_signal_connect(status_icon_, "notify::embedded", G_CALLBACK(on_status_icon_embedded),
+                         this);
         update_status_icon();
     }
     gtk_status_icon_set_visible(status_icon_, TRUE);
+}
+
+void SniTray::on_status_icon_embedded(GObject*, GParamSpec*, gpointer data) {
+    static_cast<SniTray*>(data)->report_visibility();
 }
 
 void SniTray::update_status_icon() {

@@ -1,7 +1,9 @@
 #pragma once
 // The tray icon: a StatusNotifierItem on the session bus, registered with the panel's
 // org.kde.StatusNotifierWatcher (again whenever a watcher appears), with its menu exported
-// through dbusmenu. While no watcher is on the bus a GtkStatusIcon stands in. Main thread only.
+// through dbusmenu. While no watcher is on the bus a GtkStatusIcon stands in (X11). Panels draw
+// icons square: the icon is the pet alone, and the countdown goes where panels show text
+// beside an icon (the item's label, title and tooltip). Main thread only.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
@@ -32,7 +34,9 @@ class SniTray {
     // Puts the item on the session bus, or the status icon up when there is no bus.
     void start();
 
+    // The tray frame: the pet, with the countdown beside it while one is set.
     void set_image(const RgbaImage& image);
+    void set_countdown(const std::optional<TrayCountdown>& countdown);
     void set_title(const std::optional<std::string>& title);
     void set_tooltip(const std::string& tooltip);
     void set_menu(const Menu& menu);
@@ -41,10 +45,19 @@ class SniTray {
     }
     void set_menu_handler(MenuHandler handler) { menu_handler_ = std::move(handler); }
 
+    // True while a panel shows the icon: the item is registered with a watcher, or the status
+    // icon sits in an XEmbed tray. The handler hears every change.
+    bool icon_visible() const;
+    void set_visibility_handler(std::function<void(bool visible)> handler) {
+        visibility_handler_ = std::move(handler);
+    }
+
     // For the desktop tests.
     const std::string& bus_name() const { return bus_name_; }
     bool registered() const { return registered_; }
     bool status_icon_shown() const;
+    // The text beside the icon: the countdown while one is shown, else the title.
+    std::string label() const;
 
   private:
     static void on_method(GDBusConnection*, const char*, const char*, const char*,
@@ -60,8 +73,14 @@ class SniTray {
 
     static void on_status_icon_activate(GtkStatusIcon* icon, gpointer data);
     static void on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer data);
+    static void on_status_icon_embedded(GObject* icon, GParamSpec*, gpointer data);
 
     void emit(const char* signal, GVariant* parameters);
+    void set_registered(bool registered);
+    void report_visibility();
+    void update_icon();
+    void announce_texts();
+    std::string status_icon_tooltip() const;
     // Builds popup_menu_ afresh from the current menu.
     void popup_gtk_menu();
     void click_at(int32_t x, int32_t y);
@@ -80,13 +99,17 @@ class SniTray {
     // Guards the asynchronous registration replies against a destroyed tray.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-    RgbaImage image_;
+    RgbaImage frame_;
+    std::optional<TrayCountdown> countdown_;
+    RgbaImage image_;  // the icon made from the frame
     std::vector<uint8_t> pixmap_;
     std::optional<std::string> title_;
     std::string tooltip_ = "Tandlet";
     Menu menu_;
     std::function<void(const TrayEvent&)> handler_;
     MenuHandler menu_handler_;
+    std::function<void(bool)> visibility_handler_;
+    bool reported_visible_ = false;
 
     GtkStatusIcon* status_icon_ = nullptr;
     GtkWidget* popup_menu_ = nullptr;

@@ -350,6 +350,16 @@ void HeadlessApp::set_accent(std::optional<AccentColor> accent) {
     accent_ = accent;
 }
 
+std::string HeadlessApp::system_language() const {
+    std::lock_guard lock(language_mutex_);
+    return system_language_;
+}
+
+void HeadlessApp::set_system_language(std::string tag) {
+    std::lock_guard lock(language_mutex_);
+    system_language_ = std::move(tag);
+}
+
 Status HeadlessApp::open_url(const std::string& url) {
     opened_urls_.push_back(url);
     return {};

@@ -137,6 +137,7 @@ class HeadlessApp : public App {
     Autostart& autostart() override { return autostart_; }
     std::optional<AccentColor> accent_color() override;
     Status open_url(const std::string& url) override;
+    std::string system_language() const override;
     void exit(int code) override { exit_code_ = code; }
     void restart() override { restarts_++; }
 
@@ -148,6 +149,7 @@ class HeadlessApp : public App {
     void set_monitors(std::vector<Monitor> monitors);
     void set_main_screen(std::optional<MainScreen> screen);
     void set_accent(std::optional<AccentColor> accent);
+    void set_system_language(std::string tag);
     Status request_close(const std::string& label);
     Status lose_focus(const std::string& label);
     void tray_event(const TrayEvent& event);
@@ -182,6 +184,8 @@ class HeadlessApp : public App {
     std::optional<MainScreen> main_screen_;
     mutable std::mutex accent_mutex_;
     std::optional<AccentColor> accent_ = AccentColor{0, 0.478, 1, 1};
+    mutable std::mutex language_mutex_;
+    std::string system_language_ = "en-US";  // an English desktop until a test says otherwise
     TrayState tray_;
     std::function<void(const std::string&)> menu_handler_;
     HeadlessDesktopPet pet_;

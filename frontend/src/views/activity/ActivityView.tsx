@@ -1,18 +1,19 @@
 // The activity window: the focus history as an expedition log with three tabs.
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useState } from "preact/hooks";
 import { invoke } from "../../bridge/client";
 import { setWindowSize } from "../../bridge/facilities";
 import { PetPortrait } from "../../pet/Portrait";
 import { useActivity } from "../../stores/activity";
 import { settings } from "../../stores/settings";
 import { useStore } from "../../stores/store";
-import { expeditionTexts, mainTexts, useLanguage } from "../../texts/language";
+import { expeditionTexts, mainTexts, useDocumentLanguage, useLanguage } from "../../texts/language";
 import type { ExpeditionTexts } from "../../texts/types";
 import { BadgesTab } from "./BadgesTab";
 import { InsightsTab } from "./InsightsTab";
 import { MapTab } from "./MapTab";
-import { buildActivityModel, type Tab, tabForKey, TABS } from "./model";
+import { buildActivityModel, type Tab, TABS } from "./model";
 import { activityPalette, paletteStyle } from "./palette";
+import { useTabKeys } from "../tabList";
 import "./activity.css";
 
 const ignore = () => undefined;
@@ -21,6 +22,7 @@ const tabLabel = (tab: Tab, x: ExpeditionTexts) => ({ map: x.mapTab, insights: x
 
 export function ActivityView() {
   const language = useLanguage();
+  useDocumentLanguage(language);
   const x = expeditionTexts(language);
   const done = mainTexts(language).closeActivity;
   const theme = useStore(settings.store, (s) => s.pixelTheme);
@@ -29,33 +31,21 @@ export function ActivityView() {
   const model = useMemo(() => buildActivityModel(data, new Date()), [data]);
   // Windows are hidden, not reloaded, so the chosen tab survives hiding and showing.
   const [tab, setTab] = useState<Tab>("map");
-  const tabButtons = useRef<Partial<Record<Tab, HTMLButtonElement | null>>>({});
+  const tabKeys = useTabKeys(TABS, tab, setTab);
 
   useEffect(() => {
     void settings.loadSettings();
     setWindowSize(680, 850).catch(ignore);
   }, []);
 
-  const onTabKey = (event: KeyboardEvent) => {
-    const next = tabForKey(tab, event.key);
-    if (next === null) return;
-    event.preventDefault();
-    setTab(next);
-    // The button is re-rendered as the selected one first; focus it on the next frame.
-    requestAnimationFrame(() => tabButtons.current[next]?.focus());
-  };
-
   return (
-    <div
-      class="view-root view-activity xp-root"
-      lang={language === "zh" ? "zh-CN" : "en"}
-      data-pixel-theme={theme} style={paletteStyle(activityPalette(theme))}>
+    <div class="view-root view-activity xp-root" data-pixel-theme={theme} style={paletteStyle(activityPalette(theme))}>
       <header class="xp-header">
         <div class="xp-avatar">
-          <PetPortrait species={species} label={`Current pet: ${species}`} />
+          <PetPortrait species={species} label={x.currentPet(species)} />
         </div>
         <div class="xp-heading">
-          <p class="xp-eyebrow">EXPEDITION LOG</p>
+          <p class="xp-eyebrow">{x.eyebrow}</p>
           <h1 class="xp-title">{x.title}</h1>
           <p class="xp-subtitle">{x.subtitle}</p>
         </div>
@@ -68,9 +58,7 @@ export function ActivityView() {
         {TABS.map((t) => (
           <button
             key={t}
-            ref={(el) => {
-              tabButtons.current[t] = el;
-            }}
+            ref={tabKeys.ref(t)}
             type="button"
             role="tab"
             id={`xp-tab-${t}`}
@@ -79,19 +67,27 @@ export function ActivityView() {
             tabIndex={t === tab ? 0 : -1}
             class={t === tab ? "xp-tab xp-tab-selected" : "xp-tab"}
             onClick={() => setTab(t)}
-            onKeyDown={onTabKey}
+            onKeyDown={tabKeys.onKeyDown}
           >
             {tabLabel(t, x)}
           </button>
         ))}
       </div>
-      <main class="xp-content" id="xp-panel" role="tabpanel" aria-labelledby={`xp-tab-${tab}`} aria-busy={isActivityLoading}>
+      {/* Focusable so that the keyboard can scroll it, also where a tab has no control of its own. */}
+      <main
+        class="xp-content"
+        id="xp-panel"
+        role="tabpanel"
+        tabIndex={0}
+        aria-labelledby={`xp-tab-${tab}`}
+        aria-busy={isActivityLoading}
+      >
         {tab === "map" && <MapTab model={model} data={data} x={x} />}
         {tab === "insights" && <InsightsTab model={model} x={x} />}
         {tab === "badges" && <BadgesTab model={model} x={x} />}
       </main>
       <footer class="xp-footer">
-        <span class="xp-footer-status">{isActivityLoading ? "LOADING LOCAL FOCUS…" : "LOCAL FOCUS RECORDS"}</span>
+        <span class="xp-footer-status">{isActivityLoading ? x.loadingRecords : x.localRecords}</span>
         <button type="button" class="xp-done" onClick={() => void invoke("activity_hide").catch(ignore)}>
           {done}
         </button>

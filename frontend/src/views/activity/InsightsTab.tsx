@@ -4,7 +4,6 @@ import type { ExpeditionTexts } from "../../texts/types";
 import {
   type ActivityModel,
   barPercent,
-  pad2,
   peakHoursText,
   TRAIL_GUIDES,
   TRAIL_HEIGHT,
@@ -15,8 +14,6 @@ import {
 } from "./model";
 import { Card, CardHeading, edgeOf } from "./parts";
 
-const HOUR_AXIS = ["00", "06", "12", "18", "23"];
-
 function DailyDistance({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
   const days = model.dailyDistance;
   return (
@@ -24,7 +21,7 @@ function DailyDistance({ model, x }: { model: ActivityModel; x: ExpeditionTexts 
       <CardHeading title={x.dailyDistance} note={x.last14Days} />
       <div class="xp-bars xp-distance-bars">
         {days.map((day, i) => {
-          const tip = `${day.date} · ${day.minutes}M`;
+          const tip = x.distanceTooltip(day.date, day.minutes);
           return (
             <div key={day.date} class={`xp-tip xp-bar-slot${edgeOf(i, days.length)}`} tabIndex={0} role="img" aria-label={tip} data-tip={tip}>
               <span
@@ -56,7 +53,7 @@ function StartHours({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) 
       <CardHeading title={x.focusByStartHour} note={x.last84Days} />
       <div class="xp-bars xp-hour-bars">
         {hours.map((bucket, i) => {
-          const tip = `${pad2(bucket.hour)}:00 · ${bucket.sessionCount} ${x.focus} · ${formatDuration(bucket.focusSeconds)}`;
+          const tip = x.startHourTooltip(bucket.hour, bucket.sessionCount, formatDuration(bucket.focusSeconds));
           const kind = peaks.has(bucket.hour) ? " xp-bar-peak" : bucket.sessionCount > 0 ? "" : " xp-bar-empty";
           return (
             <div key={bucket.hour} class={`xp-tip xp-bar-slot${edgeOf(i, hours.length)}`} tabIndex={0} role="img" aria-label={tip} data-tip={tip}>
@@ -66,7 +63,7 @@ function StartHours({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) 
         })}
       </div>
       <div class="xp-hour-axis" aria-hidden="true">
-        {HOUR_AXIS.map((label) => (
+        {x.hourAxis.map((label) => (
           <span key={label}>{label}</span>
         ))}
       </div>
@@ -103,7 +100,7 @@ function WeekTrail({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
             />
           ))}
           {points.map((p, i) => {
-            const tip = `W${weeks[i].week} · ${weekHours(weeks[i].focusSeconds)}H`;
+            const tip = x.weekTooltip(weeks[i].week, weekHours(weeks[i].focusSeconds));
             return (
               <div
                 key={`hit-${i}`}
@@ -125,7 +122,7 @@ function WeekTrail({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
       <div class="xp-trail-labels" aria-hidden="true">
         {points.map((p, i) => (
           <span key={i} class={i === points.length - 1 ? "xp-trail-label-now" : undefined} style={{ left: percentX(p.x) }}>
-            W{weeks[i].week}
+            {x.weekLabel(weeks[i].week)}
           </span>
         ))}
       </div>

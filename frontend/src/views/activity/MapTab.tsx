@@ -5,7 +5,6 @@ import type { ExpeditionTexts } from "../../texts/types";
 import { type ActivityModel, buddyNoteText, checkpointFill, type Level } from "./model";
 import { Card, CardHeading, edgeOf, Meter } from "./parts";
 
-const LEGEND_RANGES = ["0", "1–24", "25–49", "50–74", "75+"] as const;
 const LEVELS: readonly Level[] = [0, 1, 2, 3, 4];
 
 interface TabProps {
@@ -75,7 +74,7 @@ export function MapTab({ model, data, x }: TabProps) {
             {LEVELS.map((level) => (
               <li key={level}>
                 <span class={`xp-diamond xp-diamond-small xp-level-${level}`} />
-                {LEGEND_RANGES[level]} {x.minuteUnit} · {x.trailPhrases[level]}
+                {x.legendRanges[level]} {x.minuteUnit} · {x.trailPhrases[level]}
               </li>
             ))}
           </ul>

@@ -3,6 +3,7 @@
 import { addDays, localDateKey } from "../../format/date";
 import type { ActivityData, HeatmapDay, HourlyActivityBucket } from "../../stores/activity";
 import type { BadgeGroupId, BadgeUnit, ExpeditionTexts } from "../../texts/types";
+import { nextTab } from "../tabList";
 
 export type Level = 0 | 1 | 2 | 3 | 4;
 
@@ -291,19 +292,4 @@ export const TABS = ["map", "insights", "badges"] as const;
 export type Tab = (typeof TABS)[number];
 
 /** The tab a key moves to from `current`, or null for keys the tab bar leaves alone. */
-export function tabForKey(current: Tab, key: string): Tab | null {
-  const i = TABS.indexOf(current);
-  const n = TABS.length;
-  switch (key) {
-    case "ArrowRight":
-      return TABS[(i + 1) % n];
-    case "ArrowLeft":
-      return TABS[(i - 1 + n) % n];
-    case "Home":
-      return TABS[0];
-    case "End":
-      return TABS[n - 1];
-    default:
-      return null;
-  }
-}
+export const tabForKey = (current: Tab, key: string): Tab | null => nextTab(TABS, current, key);

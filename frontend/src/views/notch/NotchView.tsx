@@ -5,6 +5,7 @@ import { drawPet, fitToHeight, walkSway } from "../../pet/renderer";
 import { settings } from "../../stores/settings";
 import { useStore } from "../../stores/store";
 import { timer, useTimerSubscription } from "../../stores/timer";
+import { mainTexts, useDocumentLanguage, useLanguage } from "../../texts/language";
 import { createPetBehaviorStore, createTimerFollower, watchIdle } from "./behavior";
 
 const CANVAS_WIDTH = 240;
@@ -19,6 +20,8 @@ export function resetNotchReadyForTests() {
 }
 
 export function NotchView() {
+  const language = useLanguage();
+  useDocumentLanguage(language);
   const species = useStore(settings.store, (s) => s.petSpecies);
   const speed = useStore(settings.store, (s) => s.petSpeed);
   const opacity = useStore(settings.store, (s) => s.petOpacity);
@@ -103,7 +106,7 @@ export function NotchView() {
             width={CANVAS_WIDTH}
             height={CANVAS_HEIGHT}
             role="img"
-            aria-label="Tandlet pet"
+            aria-label={mainTexts(language).notchPet}
             onClick={() => pet.triggerHappy()}
           />
         </div>

@@ -7,7 +7,7 @@ import { useActivity } from "../../stores/activity";
 import { settings } from "../../stores/settings";
 import { useStore } from "../../stores/store";
 import { timer, type TimerSnapshot, useTimerSubscription } from "../../stores/timer";
-import { useTexts } from "../../texts/language";
+import { mainTexts, useDocumentLanguage, useLanguage } from "../../texts/language";
 import {
   campState,
   campTexts,
@@ -51,7 +51,9 @@ function useCompletionMarker(): [CompletionMarker | null, () => void] {
 }
 
 export function PopoverView() {
-  const t = useTexts();
+  const language = useLanguage();
+  const t = mainTexts(language);
+  useDocumentLanguage(language);
   useTimerSubscription();
   const { data } = useActivity(14);
   const snapshot = useStore(timer.store, (s) => s);
@@ -103,7 +105,12 @@ export function PopoverView() {
               </div>
               <div class="camp-pet" style={{ left: petLeft(route) }}>
                 <div class="camp-pet-bob">
-                  <PetPortrait species={species} behavior={PET_ANIMATION[state]} class="camp-pet-canvas" />
+                  <PetPortrait
+                    species={species}
+                    behavior={PET_ANIMATION[state]}
+                    class="camp-pet-canvas"
+                    label={t.petNames[species] ?? t.petNames.tomato}
+                  />
                 </div>
               </div>
             </div>

@@ -1,5 +1,6 @@
 // The loadout: edits a working copy of the settings and saves it on request; also hosts
 // launch at login, the application status card and the automatic update-check scheduler.
+import type { ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../bridge/client";
 import { autostartDisable, autostartEnable, autostartIsEnabled, setWindowSize } from "../../bridge/facilities";
@@ -8,9 +9,10 @@ import { type AppSettings, DEFAULT_SETTINGS, pickSettings, settings } from "../.
 import { useStore } from "../../stores/store";
 import { timer, useTimerSubscription } from "../../stores/timer";
 import { readLastAutomaticCheck, update } from "../../stores/update";
-import { mainTexts, resolveLanguage } from "../../texts/language";
+import { mainTexts, resolveLanguage, useDocumentLanguage } from "../../texts/language";
 import type { MainTexts } from "../../texts/types";
 import { phaseName } from "../popover/camp";
+import { useTabKeys } from "../tabList";
 import { Dropdown, Stepper, Toggle } from "./controls";
 import {
   activePreset,
@@ -29,11 +31,10 @@ import {
 import "./settings.css";
 
 export type Tab = "buddy" | "focus" | "system";
-const TABS: readonly { id: Tab; label: keyof MainTexts }[] = [
-  { id: "buddy", label: "buddyTab" },
-  { id: "focus", label: "focusTab" },
-  { id: "system", label: "systemTab" },
-];
+const TABS: readonly Tab[] = ["buddy", "focus", "system"];
+const TAB_LABELS: Record<Tab, keyof MainTexts> = { buddy: "buddyTab", focus: "focusTab", system: "systemTab" };
+const tabId = (tab: Tab) => `lo-tab-${tab}`;
+const panelId = (tab: Tab) => `lo-panel-${tab}`;
 
 const ignore = () => undefined;
 const requestUpdateCheck = (manual: boolean) => invoke("update_open", { manual });
@@ -139,7 +140,10 @@ export function SettingsView() {
     setWindowSize(440, 660).catch(ignore);
   }, []);
 
-  const t = mainTexts(resolveLanguage(draft.language));
+  const language = resolveLanguage(draft.language);
+  useDocumentLanguage(language);
+  const tabKeys = useTabKeys(TABS, tab, setTab);
+  const t = mainTexts(language);
   const petName = t.petNames[draft.petSpecies] ?? t.petNames.tomato;
 
   return (
@@ -149,27 +153,33 @@ export function SettingsView() {
         <p class="lo-subtitle">{t.loadoutSubtitle}</p>
       </header>
 
-      <nav class="lo-tabs" aria-label={t.settingsTabs}>
-        {TABS.map(({ id, label }) => (
+      <div class="lo-tabs" role="tablist" aria-label={t.settingsTabs}>
+        {TABS.map((id) => (
           <button
+            ref={tabKeys.ref(id)}
             type="button"
+            role="tab"
+            id={tabId(id)}
             class={tab === id ? "lo-tab is-current" : "lo-tab"}
-            aria-current={tab === id ? "page" : undefined}
+            aria-selected={tab === id}
+            aria-controls={isLoading ? undefined : panelId(id)}
+            tabIndex={tab === id ? 0 : -1}
             onClick={() => setTab(id)}
+            onKeyDown={tabKeys.onKeyDown}
           >
-            {t[label] as string}
+            {t[TAB_LABELS[id]] as string}
           </button>
         ))}
-      </nav>
+      </div>
 
       <main class="lo-body">
         {isLoading ? (
           <p class="lo-loading">{t.loadingSettings}</p>
         ) : (
           <>
-            <BuddyPanel t={t} draft={draft} edit={edit} petName={petName} phase={phase} hidden={tab !== "buddy"} />
-            <FocusPanel t={t} draft={draft} edit={edit} hidden={tab !== "focus"} />
-            <SystemPanel t={t} draft={draft} edit={edit} login={login} hidden={tab !== "system"} />
+            <BuddyPanel t={t} draft={draft} edit={edit} petName={petName} phase={phase} selected={tab} />
+            <FocusPanel t={t} draft={draft} edit={edit} petName={petName} selected={tab} />
+            <SystemPanel t={t} draft={draft} edit={edit} login={login} selected={tab} />
           </>
         )}
       </main>
@@ -181,7 +191,11 @@ export function SettingsView() {
               {error}
             </p>
           )}
-          {dirty && <p class="lo-unsaved">● {t.unsavedChanges}</p>}
+          {dirty && (
+            <p class="lo-unsaved">
+              {t.unsavedMark} {t.unsavedChanges}
+            </p>
+          )}
         </div>
         <button type="button" class="lo-save" disabled={isSaving} onClick={() => void save()}>
           {isSaving ? t.saving : t.save}
@@ -195,18 +209,27 @@ interface PanelProps {
   t: MainTexts;
   draft: AppSettings;
   edit: (patch: Partial<AppSettings>) => void;
-  hidden: boolean;
+  selected: Tab;
 }
 
-function BuddyPanel({ t, draft, edit, petName, phase, hidden }: PanelProps & { petName: string; phase: string }) {
+/** One tab's panel; all three exist at once and only the selected one is shown. */
+function Panel({ tab, selected, children }: { tab: Tab; selected: Tab; children: ComponentChildren }) {
   return (
-    <section class="lo-panel" hidden={hidden}>
+    <section class="lo-panel" role="tabpanel" id={panelId(tab)} aria-labelledby={tabId(tab)} hidden={tab !== selected}>
+      {children}
+    </section>
+  );
+}
+
+function BuddyPanel({ t, draft, edit, petName, phase, selected }: PanelProps & { petName: string; phase: string }) {
+  return (
+    <Panel tab="buddy" selected={selected}>
       <div class="lo-stage">
         <PetPortrait species={draft.petSpecies} behavior="idle" class="lo-stage-pet" label={t.buddyPreview(petName)} />
         <div class="lo-stage-texts">
           <p class="lo-stage-camp">{t.buddyCamp(petName)}</p>
           <p class="lo-stage-line">{t.previewModeAndPhase(modeLabel(t, draft.displayMode), phaseName(t, phase))}</p>
-          <p class="lo-stage-line">{t.previewTheme(themeLabel(draft.pixelTheme))}</p>
+          <p class="lo-stage-line">{t.previewTheme(themeLabel(t, draft.pixelTheme))}</p>
         </div>
       </div>
 
@@ -231,14 +254,14 @@ function BuddyPanel({ t, draft, edit, petName, phase, hidden }: PanelProps & { p
 
       <h2 class="lo-heading">{t.worldPalette}</h2>
       <div class="lo-swatches" role="group" aria-label={t.pixelTheme}>
-        {THEMES.map(({ value, label, swatch }) => (
+        {THEMES.map(({ value, swatch }) => (
           <button
             type="button"
             class={draft.pixelTheme === value ? "lo-swatch is-selected" : "lo-swatch"}
             style={{ background: swatch }}
-            aria-label={label}
+            aria-label={t.themeLabels[value]}
             aria-pressed={draft.pixelTheme === value}
-            title={label}
+            title={t.themeLabels[value]}
             onClick={() => edit({ pixelTheme: value })}
           />
         ))}
@@ -261,19 +284,19 @@ function BuddyPanel({ t, draft, edit, petName, phase, hidden }: PanelProps & { p
         ))}
       </div>
 
-      <Slider label={t.petSpeed} min={0} max={100} value={draft.petSpeed} onChange={(v) => edit({ petSpeed: v })} />
-      <Slider label={t.petOpacity} min={20} max={100} value={draft.petOpacity} onChange={(v) => edit({ petOpacity: v })} />
-    </section>
+      <Slider t={t} label={t.petSpeed} min={0} max={100} value={draft.petSpeed} onChange={(v) => edit({ petSpeed: v })} />
+      <Slider t={t} label={t.petOpacity} min={20} max={100} value={draft.petOpacity} onChange={(v) => edit({ petOpacity: v })} />
+    </Panel>
   );
 }
 
-function Slider(props: { label: string; min: number; max: number; value: number; onChange: (value: number) => void }) {
+function Slider(props: { t: MainTexts; label: string; min: number; max: number; value: number; onChange: (value: number) => void }) {
   const percent = Math.max(0, Math.min(100, props.value));
   return (
     <div class="lo-slider">
       <div class="lo-slider-head">
         <h2 class="lo-heading">{props.label}</h2>
-        <span class="lo-slider-value">{props.value}%</span>
+        <span class="lo-slider-value">{props.t.percent(props.value)}</span>
       </div>
       <div class="lo-slider-track">
         <span class="lo-slider-fill" style={{ width: `${percent}%` }} />
@@ -291,13 +314,13 @@ function Slider(props: { label: string; min: number; max: number; value: number;
   );
 }
 
-function FocusPanel({ t, draft, edit, hidden }: PanelProps) {
+function FocusPanel({ t, draft, edit, petName, selected }: PanelProps & { petName: string }) {
   const preset = activePreset(draft);
   const propose = (field: DurationField, max: number) => (value: number | string) => edit({ [field]: clampDuration(value, max) });
   return (
-    <section class="lo-panel" hidden={hidden}>
+    <Panel tab="focus" selected={selected}>
       <div class="lo-stage lo-stage-focus">
-        <PetPortrait species={draft.petSpecies} behavior="walk" class="lo-stage-pet" />
+        <PetPortrait species={draft.petSpecies} behavior="walk" class="lo-stage-pet" label={t.buddyPreview(petName)} />
         <div class="lo-stage-texts">
           <p class="lo-stage-camp">{t.focusRulesPreview}</p>
           <p class="lo-stage-line">{t.focusWorkAndRest(draft.focusMinutes, draft.shortBreakMinutes)}</p>
@@ -318,7 +341,7 @@ function FocusPanel({ t, draft, edit, hidden }: PanelProps) {
           </button>
         ))}
         <button type="button" class={preset === "custom" ? "lo-preset is-selected" : "lo-preset"} aria-pressed={preset === "custom"}>
-          CUSTOM
+          {t.customPreset}
         </button>
       </div>
 
@@ -327,7 +350,14 @@ function FocusPanel({ t, draft, edit, hidden }: PanelProps) {
         {DURATIONS.map(({ field, label, max }) => (
           <div class="lo-card lo-rule">
             <span class="lo-rule-label">{t[label] as string}</span>
-            <Stepper label={t[label] as string} value={draft[field]} max={max} onPropose={propose(field, max)} />
+            <Stepper
+              label={t[label] as string}
+              downLabel={t.stepDown(t[label] as string)}
+              upLabel={t.stepUp(t[label] as string)}
+              value={draft[field]}
+              max={max}
+              onPropose={propose(field, max)}
+            />
           </div>
         ))}
       </div>
@@ -336,7 +366,7 @@ function FocusPanel({ t, draft, edit, hidden }: PanelProps) {
         <span class="lo-row-label">{t.notifications}</span>
         <Toggle label={t.notifications} on={draft.notificationsEnabled} onToggle={() => edit({ notificationsEnabled: !draft.notificationsEnabled })} />
       </div>
-    </section>
+    </Panel>
   );
 }
 
@@ -345,14 +375,15 @@ function SystemPanel({
   draft,
   edit,
   login,
-  hidden,
+  selected,
 }: PanelProps & { login: { enabled: boolean; busy: boolean; toggle: () => Promise<void> } }) {
+  const languages = LANGUAGES.map((value) => ({ value, label: t.languageLabels[value] }));
   return (
-    <section class="lo-panel" hidden={hidden}>
+    <Panel tab="system" selected={selected}>
       <div class="lo-card lo-rows">
         <div class="lo-row">
           <span class="lo-row-label">{t.language}</span>
-          <Dropdown label={t.language} value={draft.language} options={LANGUAGES} onSelect={(v) => edit({ language: v as AppSettings["language"] })} />
+          <Dropdown label={t.language} value={draft.language} options={languages} onSelect={(v) => edit({ language: v as AppSettings["language"] })} />
         </div>
         <div class="lo-row">
           <span class="lo-row-label">{t.launchAtLogin}</span>
@@ -376,7 +407,7 @@ function SystemPanel({
         </div>
       </div>
       <ApplicationStatus t={t} />
-    </section>
+    </Panel>
   );
 }
 
@@ -396,7 +427,7 @@ function ApplicationStatus({ t }: { t: MainTexts }) {
           <p class="lo-app-version">{t.appVersion(version)}</p>
         </div>
         <button type="button" class="lo-round" aria-label={t.checkForUpdates} onClick={check}>
-          ↻
+          {t.checkForUpdatesIcon}
         </button>
       </div>
       <div class="lo-app-status" role="status" aria-live="polite" data-status={available ? "available" : "idle"}>

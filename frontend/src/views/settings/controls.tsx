@@ -122,11 +122,18 @@ export function Dropdown(props: { label: string; value: string; options: readonl
  * − / number / +. While the field has the focus it keeps what the person typed (so that
  * clearing it to type a new number works); the stored value is always the clamped one.
  */
-export function Stepper(props: { label: string; value: number; max: number; onPropose: (value: number | string) => void }) {
+export function Stepper(props: {
+  label: string;
+  downLabel: string;
+  upLabel: string;
+  value: number;
+  max: number;
+  onPropose: (value: number | string) => void;
+}) {
   const [text, setText] = useState<string | null>(null);
   return (
     <div class="lo-stepper">
-      <button type="button" class="lo-step" aria-label={`${props.label} -`} onClick={() => props.onPropose(props.value - 1)}>
+      <button type="button" class="lo-step" aria-label={props.downLabel} onClick={() => props.onPropose(props.value - 1)}>
         −
       </button>
       <input
@@ -145,7 +152,7 @@ export function Stepper(props: { label: string; value: number; max: number; onPr
         }}
         onBlur={() => setText(null)}
       />
-      <button type="button" class="lo-step" aria-label={`${props.label} +`} onClick={() => props.onPropose(props.value + 1)}>
+      <button type="button" class="lo-step" aria-label={props.upLabel} onClick={() => props.onPropose(props.value + 1)}>
         +
       </button>
     </div>

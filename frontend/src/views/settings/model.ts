@@ -37,12 +37,13 @@ export function activePreset(draft: DurationSet): "classic" | "deep" | "custom" 
 
 export const PETS: readonly PetSpecies[] = ["tomato", "fox", "kitten", "rabbit", "pupply", "pig"];
 
-export const THEMES: readonly { value: PixelTheme; label: string; swatch: string }[] = [
-  { value: "tomato", label: "Tomato Patch", swatch: "#f25639" },
-  { value: "native", label: "Tandlet Native", swatch: "#34c759" },
-  { value: "warm", label: "Warm Retro", swatch: "#ff7800" },
-  { value: "neon", label: "Neon Cyber", swatch: "#05d9e8" },
-  { value: "pink", label: "Soft Pink", swatch: "#c6357c" },
+/** In swatch order; the labels are in the text tables. */
+export const THEMES: readonly { value: PixelTheme; swatch: string }[] = [
+  { value: "tomato", swatch: "#f25639" },
+  { value: "native", swatch: "#34c759" },
+  { value: "warm", swatch: "#ff7800" },
+  { value: "neon", swatch: "#05d9e8" },
+  { value: "pink", swatch: "#c6357c" },
 ];
 
 /** Notch mode exists but is not offered here. */
@@ -51,18 +52,16 @@ export const HABITATS: readonly { value: DisplayMode; icon: string; label: keyof
   { value: "desktop", icon: "▣", label: "desktopMode" },
 ];
 
-export const LANGUAGES: readonly { value: AppLanguage; label: string }[] = [
-  { value: "system", label: "System" },
-  { value: "zh", label: "中文" },
-  { value: "en", label: "English" },
-];
+/** In menu order; the labels are in the text tables. */
+export const LANGUAGES: readonly AppLanguage[] = ["system", "zh", "en"];
 
 export function modeLabel(t: MainTexts, mode: string): string {
   return mode === "desktop" ? t.desktopMode : mode === "notch" ? t.notchMode : t.menuBarMode;
 }
 
-export function themeLabel(theme: string): string {
-  return THEMES.find((x) => x.value === theme)?.label ?? theme;
+/** The theme's label, or the raw value for a theme the tables do not know. */
+export function themeLabel(t: MainTexts, theme: string): string {
+  return Object.prototype.hasOwnProperty.call(t.themeLabels, theme) ? t.themeLabels[theme as PixelTheme] : theme;
 }
 
 // ---- automatic update checks ------------------------------------------------

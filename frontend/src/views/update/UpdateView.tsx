@@ -5,7 +5,7 @@ import { settings } from "../../stores/settings";
 import { useStore } from "../../stores/store";
 import { timer } from "../../stores/timer";
 import { update, type UpdateError, type UpdateState } from "../../stores/update";
-import { mainTexts, useLanguage } from "../../texts/language";
+import { mainTexts, useDocumentLanguage, useLanguage } from "../../texts/language";
 import type { Language, MainTexts } from "../../texts/types";
 import { startUpdatePage, type UpdatePage } from "./page";
 import { formatReleaseDate } from "./releaseDate";
@@ -29,6 +29,10 @@ export function errorTextOf(t: MainTexts, error: UpdateError | null): string {
       return t.updateErrorInstall;
     case "restart":
       return t.updateErrorRestart;
+    case "packageManaged":
+      return t.updateErrorPackageManaged;
+    case "folderNotWritable":
+      return t.updateErrorFolderNotWritable;
     default:
       return t.updateErrorUnknown;
   }
@@ -54,6 +58,7 @@ export function statusTitle(t: MainTexts, state: Pick<UpdateState, "status" | "e
 export function UpdateView() {
   const language = useLanguage();
   const t = mainTexts(language);
+  useDocumentLanguage(language);
   const theme = useStore(settings.store, (s) => s.pixelTheme);
   const state = useStore(update.store, (s) => s);
   const phase = useStore(timer.store, (s) => s.phase);
@@ -213,7 +218,8 @@ function focusables(root: HTMLElement | null): HTMLElement[] {
 }
 
 function Status({ t, state, onLater, onRetry }: { t: MainTexts; state: UpdateState; onLater(): void; onRetry(): void }) {
-  const failed = state.status === "error";
+  // Trying again cannot change where a packaged copy's updates come from.
+  const failed = state.status === "error" && state.error?.kind !== "packageManaged";
   const percent = state.progress?.percent ?? null;
   return (
     <section class="up-status" role="status" aria-live="polite" data-status={state.status}>
@@ -223,7 +229,7 @@ function Status({ t, state, onLater, onRetry }: { t: MainTexts; state: UpdateSta
           <div class={`up-meter${percent === null ? " up-meter-unknown" : ""}`} aria-hidden="true">
             <span style={percent === null ? undefined : { width: `${percent}%` }} />
           </div>
-          <p class="up-progress">{percent === null ? t.updateDownloading : `${percent}%`}</p>
+          <p class="up-progress">{percent === null ? t.updateDownloading : t.percent(percent)}</p>
         </>
       )}
       {failed ? (

@@ -1,0 +1,84 @@
+#include "app/instance_commands.h"
+
+#include "app/dispatcher.h"
+#include "window/tray.h"
+#include "window/tray_popover.h"
+
+namespace tandlet::app {
+
+namespace {
+
+// Commands from the command line come from no window.
+constexpr const char* kNoWindow = "";
+
+struct Route {
+    InstanceCommand command;
+    const char* timer_command;  // the application command, or
+    const char* menu_item;      // the tray menu item that does the same
+};
+
+constexpr Route kRoutes[] = {
+    {InstanceCommand::Start, "timer_start", nullptr},
+    {InstanceCommand::Pause, "timer_pause", nullptr},
+    {InstanceCommand::Resume, "timer_resume", nullptr},
+    {InstanceCommand::Skip, "timer_skip", nullptr},
+    {InstanceCommand::Reset, "timer_reset", nullptr},
+    {InstanceCommand::Status, "timer_get_state", nullptr},
+    {InstanceCommand::Settings, nullptr, "settings-open"},
+    {InstanceCommand::Activity, nullptr, "activity-open"},
+    {InstanceCommand::Quit, nullptr, "app-quit"},
+};
+
+const Route& route_of(InstanceCommand command) {
+    for (const Route& route : kRoutes)
+        if (route.command == command) return route;
+    return kRoutes[0];  // unreachable: every command has its route
+}
+
+}  // namespace
+
+std::string snapshot_line(const Json& snapshot) {
+    return snapshot.dump();
+}
+
+InstanceReply run_instance_command(platform::App& app, InstanceCommand command) {
+    const Route& route = route_of(command);
+    if (route.timer_command) {
+        auto snapshot = handle_page_request(app, kNoWindow, route.timer_command, Json::object());
+        if (!snapshot) return {1, "", snapshot.error()};
+        return {0, snapshot_line(*snapshot), ""};
+    }
+    window::handle_tray_menu_event(app, route.menu_item);
+    return {};
+}
+
+void present_popover(platform::App& app, platform::LogicalPosition pointer) {
+    using window::kTrayPopoverLabel;
+    if (!app.has_window(kTrayPopoverLabel) && !window::create_popover(app)) return;
+    if (auto visible = app.is_visible(kTrayPopoverLabel); visible && *visible) {
+        (void)app.focus_window(kTrayPopoverLabel);
+        return;
+    }
+    platform::TrayEvent click;
+    click.position = pointer;
+    click.rect = {pointer.x, pointer.y, 0, 0};
+    window::show_popover_at_click(app, click, app.monotonic_ms());
+}
+
+Status use_popover_as_window(platform::App& app) {
+    using window::kTrayPopoverLabel;
+    if (!app.has_window(kTrayPopoverLabel))
+        if (Status created = window::create_popover(app); !created) return created;
+    app.set_focus_handler(kTrayPopoverLabel, {});
+    window::register_hide_on_close(app, kTrayPopoverLabel);
+    return {};
+}
+
+void use_popover_as_popover(platform::App& app) {
+    using window::kTrayPopoverLabel;
+    if (!app.has_window(kTrayPopoverLabel)) return;
+    app.set_close_handler(kTrayPopoverLabel, {});
+    window::register_hide_popover_on_focus_loss(app, kTrayPopoverLabel);
+}
+
+}  // namespace tandlet::app

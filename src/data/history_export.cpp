@@ -1,0 +1,154 @@
+#include "data/history_export.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "common/json.h"
+#include "data/dates.h"
+#include "data/store.h"
+
+namespace tandlet::data {
+
+namespace {
+
+constexpr std::array<const char*, 6> kColumns = {"id",         "started_at",       "ended_at",
+                                                 "focus_date", "duration_seconds", "completed"};
+constexpr const char* kCrlf = "\r\n";  // RFC 4180 ends every record with CR LF
+
+struct StoredRow {
+    int64_t id = 0;
+    std::string started_at;
+    std::string ended_at;
+    std::string focus_date;
+    int64_t duration_seconds = 0;
+    int64_t completed = 0;
+};
+
+template <class T>
+Error read_failure(Result<T>&& r) {
+    return fail("Failed to read focus session: " + std::move(r).take_error().text);
+}
+
+Result<StoredRow> read_row(const Statement& stmt) {
+    auto id = stmt.column_int64(0);
+    auto started = stmt.column_text(1);
+    auto ended = stmt.column_text(2);
+    auto focus_date = stmt.column_text(3);
+    auto duration = stmt.column_int64(4);
+    auto completed = stmt.column_int64(5);
+    if (!id) return read_failure(std::move(id));
+    if (!started) return read_failure(std::move(started));
+    if (!ended) return read_failure(std::move(ended));
+    if (!focus_date) return read_failure(std::move(focus_date));
+    if (!duration) return read_failure(std::move(duration));
+    if (!completed) return read_failure(std::move(completed));
+    return StoredRow{
+        *id,       std::string(*started), std::string(*ended), std::string(*focus_date), *duration,
+        *completed};
+}
+
+void write_csv_header(std::ostream& out) {
+    for (size_t i = 0; i < kColumns.size(); ++i) out << (i ? "," : "") << kColumns[i];
+    out << kCrlf;
+}
+
+void write_csv_row(const StoredRow& row, std::ostream& out) {
+    out << row.id << ',' << csv_field(row.started_at) << ',' << csv_field(row.ended_at) << ','
+        << csv_field(row.focus_date) << ',' << row.duration_seconds << ',' << row.completed
+        << kCrlf;
+}
+
+std::string json_row(const StoredRow& row) {
+    Json object{{kColumns[0], row.id},
+                {kColumns[1], row.started_at},
+                {kColumns[2], row.ended_at},
+                {kColumns[3], row.focus_date},
+                {kColumns[4], row.duration_seconds},
+                {kColumns[5], row.completed}};
+    // Stored texts are not checked on the way in: bytes that are not UTF-8 must not end
+    // the export.
+    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string select_statement(const ExportRange& range) {
+    std::string sql =
+        fmt::format("SELECT {} FROM sessions WHERE completed = 1", fmt::join(kColumns, ", "));
+    if (range.from) sql += " AND focus_date >= ?1";
+    if (range.to) sql += range.from ? " AND focus_date <= ?2" : " AND focus_date <= ?1";
+    return sql + " ORDER BY id";
+}
+
+}  // namespace
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+Result<ExportFormat> export_format(std::string_view text) {
+    if (text == "csv") return ExportFormat::Csv;
+    if (text == "json") return ExportFormat::Json;
+    return fail(fmt::format("unknown export format \"{}\" (use csv or json)", text));
+}
+
+Result<ExportRange> export_range(const std::optional<std::string>& from,
+                                 const std::optional<std::string>& to) {
+    for (const auto& [name, value] : {std::pair{"--from", &from}, std::pair{"--to", &to}}) {
+        if (!*value) continue;
+        // Dates compare as text with the stored keys: only the exact form may pass.
+        auto day = parse_date_key(**value);
+        if (!day || format_date_key(*day) != **value)
+            return fail(
+                fmt::format("{}: \"{}\" is not a date of the form YYYY-MM-DD", name, **value));
+    }
+    // Date keys of this form order as text.
+    if (from && to && *from > *to)
+        return fail(fmt::format("--from {} is after --to {}", *from, *to));
+    return ExportRange{from, to};
+}
+
+Result<Connection> open_history_read_only(const std::filesystem::path& database) {
+    auto db = Connection::open_read_only(database.string());
+    if (!db)
+        return fail(fmt::format("Failed to open database {}: {}", database.string(), db.error()));
+    if (auto s = db->set_busy_timeout(kBusyTimeoutMs); !s)
+        return fail(fmt::format("Failed to open database {}: {}", database.string(), s.error()));
+    return db;
+}
+
+Status write_history(Connection& db, ExportFormat format, const ExportRange& range,
+                     std::ostream& out) {
+    auto stmt = db.prepare(select_statement(range));
+    if (!stmt) return fail("Failed to read focus sessions: " + stmt.error());
+    int index = 1;
+    for (const auto& bound : {range.from, range.to}) {
+        if (!bound) continue;
+        if (auto s = stmt->bind_text(index++, *bound); !s)
+            return fail("Failed to read focus sessions: " + s.error());
+    }
+    if (format == ExportFormat::Csv) write_csv_header(out);
+    if (format == ExportFormat::Json) out << '[';
+    for (size_t n = 0;; ++n) {
+        auto more = stmt->step();
+        if (!more) return fail("Failed to read focus sessions: " + more.error());
+        if (!*more) break;
+        auto row = read_row(*stmt);
+        if (!row) return std::move(row).take_error();
+        if (format == ExportFormat::Csv)
+            write_csv_row(*row, out);
+        else
+            out << (n ? ",\n" : "\n") << json_row(*row);
+    }
+    if (format == ExportFormat::Json) out << "\n]\n";
+    out.flush();
+    if (!out) return fail("Failed to write the focus history: the output was closed");
+    return {};
+}
+
+}  // namespace tandlet::data

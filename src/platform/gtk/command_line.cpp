@@ -1,0 +1,224 @@
+#include "platform/gtk/command_line.h"
+
+#include <glib.h>
+
+#include <array>
+#include <clocale>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "app/identity.h"
+#include "platform/gtk/locale_language.h"
+#include "platform/gtk/user_dirs.h"
+#include "system/native_texts.h"
+#include "window/settings_file.h"
+#include "window/settings_model.h"
+
+namespace tandlet::platform::gtk {
+
+namespace {
+
+// One option as the help lists it, in both languages.
+struct OptionText {
+    const char* option;
+    const char* en;
+    const char* zh;
+};
+
+constexpr std::array<OptionText, 15> kOptions = {{
+    {"--start", "Start the timer", "开始计时"},
+    {"--pause", "Pause the timer", "暂停计时"},
+    {"--resume", "Resume the paused timer", "继续已暂停的计时"},
+    {"--skip", "Skip the current phase", "跳过当前阶段"},
+    {"--reset", "Reset the timer", "重置计时器"},
+    {"--status", "Print the timer's state as one JSON line", "以一行 JSON 输出计时器状态"},
+    {"--watch", "Print that line at every tick and phase change until Tandlet quits",
+     "每次计时跳动和阶段变化时输出一行状态，直到 Tandlet 退出"},
+    {"--settings", "Open the settings", "打开设置"},
+    {"--activity", "Open the activity log", "打开活动记录"},
+    {"--quit", "Quit Tandlet", "退出 Tandlet"},
+    {"--export-history=csv|json", "Print every completed focus session",
+     "输出所有已完成的专注记录"},
+    {"--from=YYYY-MM-DD", "With --export-history: sessions from this date on",
+     "与 --export-history 一起使用：从这一天开始的记录"},
+    {"--to=YYYY-MM-DD", "With --export-history: sessions up to this date",
+     "与 --export-history 一起使用：截至这一天的记录"},
+    {"--version", "Print the version", "显示版本"},
+    {"-h, --help", "Show this help", "显示此帮助"},
+}};
+
+constexpr const char* kUsageOptions =
+    "[--start | --pause | --resume | --skip | --reset | --status | --watch | --settings | "
+    "--activity | --quit | --export-history=csv|json [--from=YYYY-MM-DD] [--to=YYYY-MM-DD] | "
+    "--version | --help]";
+
+struct Texts {
+    const char* usage;
+    const char* description;
+    const char* summary;
+    const char* options;
+    const char* notes;
+};
+
+constexpr Texts kEnglish = {
+    "Usage:",
+    identity::kDescription,
+    "Without an option Tandlet starts, or opens the timer of the Tandlet that is already "
+    "running.",
+    "Options:",
+    "The timer commands print the resulting timer state as one JSON line and start Tandlet\n"
+    "when it is not running. --status, --watch and --quit need a running Tandlet.\n"
+    "--export-history works with or without it.",
+};
+
+constexpr Texts kChinese = {
+    "用法：",
+    "带着像素宠物的菜单栏番茄钟伙伴。",
+    "不带选项时启动 Tandlet；若 Tandlet 已在运行，则打开它的计时器。",
+    "选项：",
+    "计时命令以一行 JSON 输出执行后的计时器状态；Tandlet 未运行时会先启动它。\n"
+    "--status、--watch 和 --quit 需要 Tandlet 正在运行。\n"
+    "--export-history 无论 Tandlet 是否运行都可以使用。",
+};
+
+const Texts& texts(CliLanguage language) {
+    return language == CliLanguage::Chinese ? kChinese : kEnglish;
+}
+
+// GLib's parser fills these; strings are freed with the parse.
+struct ParsedOptions {
+    gboolean start = FALSE, pause = FALSE, resume = FALSE, skip = FALSE, reset = FALSE;
+    gboolean status = FALSE, watch = FALSE, settings = FALSE, activity = FALSE, quit = FALSE;
+    gboolean help = FALSE, version = FALSE;
+    char* export_format = nullptr;
+    char* from = nullptr;
+    char* to = nullptr;
+    ~ParsedOptions() {
+        g_free(export_format);
+        g_free(from);
+        g_free(to);
+    }
+};
+
+using ContextPtr = std::unique_ptr<GOptionContext, decltype(&g_option_context_free)>;
+
+std::optional<std::string> text_of(const char* value) {
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+Result<CliRequest> parse_command_line(const std::vector<std::string>& args) {
+    ParsedOptions o;
+    const GOptionEntry entries[] = {
+        {"start", 0, 0, G_OPTION_ARG_NONE, &o.start, nullptr, nullptr},
+        {"pause", 0, 0, G_OPTION_ARG_NONE, &o.pause, nullptr, nullptr},
+        {"resume", 0, 0, G_OPTION_ARG_NONE, &o.resume, nullptr, nullptr},
+        {"skip", 0, 0, G_OPTION_ARG_NONE, &o.skip, nullptr, nullptr},
+        {"reset", 0, 0, G_OPTION_ARG_NONE, &o.reset, nullptr, nullptr},
+        {"status", 0, 0, G_OPTION_ARG_NONE, &o.status, nullptr, nullptr},
+        {"watch", 0, 0, G_OPTION_ARG_NONE, &o.watch, nullptr, nullptr},
+        {"settings", 0, 0, G_OPTION_ARG_NONE, &o.settings, nullptr, nullptr},
+        {"activity", 0, 0, G_OPTION_ARG_NONE, &o.activity, nullptr, nullptr},
+        {"quit", 0, 0, G_OPTION_ARG_NONE, &o.quit, nullptr, nullptr},
+        {"export-history", 0, 0, G_OPTION_ARG_STRING, &o.export_format, nullptr, nullptr},
+        {"from", 0, 0, G_OPTION_ARG_STRING, &o.from, nullptr, nullptr},
+        {"to", 0, 0, G_OPTION_ARG_STRING, &o.to, nullptr, nullptr},
+        {"version", 0, 0, G_OPTION_ARG_NONE, &o.version, nullptr, nullptr},
+        {"help", 'h', 0, G_OPTION_ARG_NONE, &o.help, nullptr, nullptr},
+        {},
+    };
+    // The help is ours (in the program's language), and so is the exit status of a bad
+    // command line: GLib's own handling of either is switched off.
+    ContextPtr context(g_option_context_new(nullptr), g_option_context_free);
+    g_option_context_set_help_enabled(context.get(), FALSE);
+    g_option_context_add_main_entries(context.get(), entries, nullptr);
+
+    gchar** argv = g_new0(gchar*, args.size() + 2);
+    argv[0] = g_strdup(args.empty() ? identity::kAppId : args[0].c_str());
+    for (size_t i = 1; i < args.size(); ++i) argv[i] = g_strdup(args[i].c_str());
+    GError* error = nullptr;
+    const bool parsed = g_option_context_parse_strv(context.get(), &argv, &error);
+    std::optional<std::string> stray;
+    if (parsed && argv[0] && argv[1]) stray = argv[1];
+    g_strfreev(argv);
+    if (!parsed) {
+        std::string text = error->message;
+        g_error_free(error);
+        return fail(text);
+    }
+    if (stray) return fail(fmt::format("unexpected argument \"{}\"", *stray));
+
+    CliRequest request;
+    if (o.help) {
+        request.action = CliAction::Help;
+        return request;
+    }
+    if (o.version) {
+        request.action = CliAction::Version;
+        return request;
+    }
+    const std::pair<gboolean, CliAction> chosen[] = {
+        {o.start, CliAction::Start},
+        {o.pause, CliAction::Pause},
+        {o.resume, CliAction::Resume},
+        {o.skip, CliAction::Skip},
+        {o.reset, CliAction::Reset},
+        {o.status, CliAction::Status},
+        {o.watch, CliAction::Watch},
+        {o.settings, CliAction::Settings},
+        {o.activity, CliAction::Activity},
+        {o.quit, CliAction::Quit},
+        {o.export_format != nullptr, CliAction::ExportHistory},
+    };
+    int count = 0;
+    for (const auto& [set, action] : chosen)
+        if (set) {
+            request.action = action;
+            ++count;
+        }
+    if (count > 1) return fail("one request at a time, please");
+    if ((o.from || o.to) && request.action != CliAction::ExportHistory)
+        return fail("--from and --to go with --export-history");
+    if (o.export_format) request.export_format = o.export_format;
+    request.from = text_of(o.from);
+    request.to = text_of(o.to);
+    return request;
+}
+
+CliLanguage cli_language(window::AppLanguage setting, const char* locale) {
+    // "system" as the pages' web view reads it: the character-type locale ("zh_CN.UTF-8").
+    return system::resolve_text_language(setting, language_tag_of_locale(locale)) ==
+                   system::TextLanguage::Zh
+               ? CliLanguage::Chinese
+               : CliLanguage::English;
+}
+
+CliLanguage program_language() {
+    auto chosen = window::AppLanguage::System;
+    const auto path = user_config_dir() / window::kSettingsFileName;
+    if (auto guard = window::lock_settings_io())
+        if (auto object = window::read_settings_object(path))
+            if (auto it = object->find("language"); it != object->end() && it->is_string())
+                chosen = window::app_language_from_string(it->get<std::string>())
+                             .value_or(window::AppLanguage::System);
+    return cli_language(chosen, std::setlocale(LC_CTYPE, nullptr));
+}
+
+std::string usage_line(CliLanguage language) {
+    return fmt::format("{} tandlet {}", texts(language).usage, kUsageOptions);
+}
+
+std::string help_text(CliLanguage language) {
+    const Texts& t = texts(language);
+    std::string text = fmt::format("{} tandlet [OPTION]\n{}\n\n{}\n\n{}\n", t.usage, t.description,
+                                   t.summary, t.options);
+    for (const OptionText& option : kOptions)
+        text += fmt::format("  {:<28}{}\n", option.option,
+                            language == CliLanguage::Chinese ? option.zh : option.en);
+    return text + "\n" + t.notes + "\n";
+}
+
+}  // namespace tandlet::platform::gtk

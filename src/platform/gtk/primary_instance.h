@@ -1,0 +1,48 @@
+#pragma once
+// The running instance of the desktop program. GtkApplication makes the first launch of a
+// session the primary instance: its start-up builds the application, and every command line,
+// its own and those that later launches hand over on the session bus, is carried out here.
+// Printing through the command line object reaches the launching process's terminal.
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "platform/gtk/display_route.h"
+#include "platform/gtk/fallback_window.h"
+#include "platform/gtk/gtk_app.h"
+#include "platform/gtk/timer_bus.h"
+
+namespace tandlet::platform::gtk {
+
+// Ends the process at once: worker threads never stop, so no static destructor runs under them.
+[[noreturn]] void end_process(int code);
+
+class PrimaryInstance {
+  public:
+    explicit PrimaryInstance(DisplayRoute route) : route_(route) {}
+    PrimaryInstance(const PrimaryInstance&) = delete;
+    PrimaryInstance& operator=(const PrimaryInstance&) = delete;
+
+    void attach(GtkApplication* application);
+    // The application, once this process became the primary instance and started it.
+    GtkApp* app() const { return app_; }
+    // Its session bus connection, or null (no bus: a single instance of its own).
+    GDBusConnection* bus() const { return bus_; }
+
+  private:
+    static void on_startup(GApplication* application, gpointer data);
+    static int on_command_line(GApplication* application, GApplicationCommandLine* command_line,
+                               gpointer data);
+    void start(GApplication* application);
+    void start_presentation(GDBusConnection* bus);
+    int carry_out(GApplicationCommandLine* command_line);
+    void present();
+
+    DisplayRoute route_;
+    GtkApp* app_ = nullptr;           // lives as long as the process: worker threads keep using it
+    GDBusConnection* bus_ = nullptr;  // kept, as the process is, to the end
+    std::unique_ptr<FallbackWindow> fallback_;
+    std::unique_ptr<TimerBusService> timer_bus_;
+};
+
+}  // namespace tandlet::platform::gtk
