@@ -38,12 +38,18 @@ Json to_json(const FocusStatistics& s) {
 }
 
 Json to_json(const std::vector<HeatmapDay>& days) {
+    // Thousands of entries for a long range: each is built member by member in place, since an
+    // initializer list first makes every member a two-element array and then copies it.
     Json list = Json::array();
-    list.get_ref<Json::array_t&>().reserve(days.size());
-    for (const auto& d : days)
-        list.push_back(Json{{"date", d.date},
-                            {"focusSeconds", d.focus_seconds},
-                            {"sessionCount", d.session_count}});
+    auto& entries = list.get_ref<Json::array_t&>();
+    entries.reserve(days.size());
+    for (const auto& d : days) {
+        auto& entry = entries.emplace_back(Json::object()).get_ref<Json::object_t&>();
+        entry.reserve(3);
+        entry.emplace("date", d.date);
+        entry.emplace("focusSeconds", d.focus_seconds);
+        entry.emplace("sessionCount", d.session_count);
+    }
     return list;
 }
 

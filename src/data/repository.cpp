@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "data/dates.h"
+#include "data/queries.h"
 
 namespace tandlet::data {
 
@@ -69,10 +70,7 @@ struct DayTotals {
 Result<std::vector<DayTotals>> day_totals_between(Connection& db, const std::string& first,
                                                   const std::string& last) {
     constexpr const char* prefix = "Failed to load daily summary: ";
-    auto stmt = db.prepare(
-        "SELECT focus_date, COALESCE(SUM(duration_seconds), 0), COUNT(*) "
-        "FROM sessions WHERE focus_date >= ?1 AND focus_date <= ?2 AND completed = 1 "
-        "GROUP BY focus_date ORDER BY focus_date");
+    auto stmt = db.prepare(queries::kDayTotalsBetween);
     if (!stmt) return with_prefix(prefix, std::move(stmt));
     if (auto s = stmt->bind_text(1, first); !s) return with_prefix(prefix, std::move(s));
     if (auto s = stmt->bind_text(2, last); !s) return with_prefix(prefix, std::move(s));
@@ -165,9 +163,7 @@ Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSess
 
 Result<DailySummary> daily_summary(Connection& db, std::string_view date) {
     constexpr const char* prefix = "Failed to load daily summary: ";
-    auto stmt = db.prepare(
-        "SELECT COALESCE(SUM(duration_seconds), 0), COUNT(*) "
-        "FROM sessions WHERE focus_date = ?1 AND completed = 1");
+    auto stmt = db.prepare(queries::kDailySummary);
     if (!stmt) return with_prefix(prefix, std::move(stmt));
     if (auto s = stmt->bind_text(1, date); !s) return with_prefix(prefix, std::move(s));
     auto row = stmt->step();
@@ -191,9 +187,7 @@ Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date
     HourlySummary buckets{};
     for (uint32_t hour = 0; hour < 24; ++hour) buckets[hour].hour = hour;
 
-    auto stmt = db.prepare(
-        "SELECT started_at, duration_seconds FROM sessions "
-        "WHERE focus_date >= ?1 AND focus_date <= ?2 AND completed = 1");
+    auto stmt = db.prepare(queries::kHourlyRows);
     if (!stmt) return with_prefix("Failed to prepare hourly summary query: ", std::move(stmt));
     constexpr const char* query_prefix = "Failed to query hourly summary: ";
     // Bound as received: the range is a text comparison with focus_date.
@@ -219,8 +213,7 @@ Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date
 }
 
 Result<StreakSummary> streak_summary(Connection& db, std::string_view today) {
-    auto stmt = db.prepare(
-        "SELECT DISTINCT focus_date FROM sessions WHERE completed = 1 ORDER BY focus_date ASC");
+    auto stmt = db.prepare(queries::kFocusDates);
     if (!stmt) return with_prefix("Failed to prepare focus dates query: ", std::move(stmt));
     std::vector<std::string> dates;
     for (;;) {
@@ -239,9 +232,7 @@ Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today)
     // the streaks: the same figures as a totals query, a daily summary of today's text and a
     // streak summary, without reading every row twice.
     constexpr const char* prefix = "Failed to load focus statistics: ";
-    auto stmt = db.prepare(
-        "SELECT focus_date, COALESCE(SUM(duration_seconds), 0), COUNT(*) "
-        "FROM sessions WHERE completed = 1 GROUP BY focus_date ORDER BY focus_date ASC");
+    auto stmt = db.prepare(queries::kAllDayTotals);
     if (!stmt) return with_prefix(prefix, std::move(stmt));
     FocusStatistics stats;
     std::vector<std::string> dates;

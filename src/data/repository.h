@@ -12,7 +12,10 @@
 
 namespace tandlet::data {
 
-// Both statements are idempotent; the batch runs every time a connection is opened.
+// Every statement is idempotent; the batch runs every time a connection is opened, so a
+// database made before the last index existed gains it on its next open (no row changes).
+// That index holds every column the per-day totals read, so the statistics, streak and
+// heatmap queries walk it alone and never visit the table's rows.
 inline constexpr const char* kSessionsSchema =
     "CREATE TABLE IF NOT EXISTS sessions ("
     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -21,7 +24,9 @@ inline constexpr const char* kSessionsSchema =
     "focus_date TEXT NOT NULL, "
     "duration_seconds INTEGER NOT NULL, "
     "completed INTEGER NOT NULL DEFAULT 1);"
-    "CREATE INDEX IF NOT EXISTS idx_sessions_focus_date ON sessions(focus_date);";
+    "CREATE INDEX IF NOT EXISTS idx_sessions_focus_date ON sessions(focus_date);"
+    "CREATE INDEX IF NOT EXISTS idx_sessions_day_totals "
+    "ON sessions(focus_date, completed, duration_seconds);";
 
 Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session);
 

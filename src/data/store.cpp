@@ -8,6 +8,24 @@
 
 namespace tandlet::data {
 
+namespace {
+
+// Usually every object exists and the batch only confirms it; inside one transaction that
+// takes the file's lock once instead of once per statement. A transaction that holds a read
+// lock and then must write is not allowed to wait for another connection's write lock
+// (SQLite answers "database is locked" at once rather than risk a deadlock), so after any
+// failure the batch runs again statement by statement, where every statement waits for
+// locks through the busy timeout and reports its own error.
+Status install_schema(Connection& db) {
+    if (db.execute_batch("BEGIN") && db.execute_batch(kSessionsSchema) &&
+        db.execute_batch("COMMIT"))
+        return {};
+    (void)db.execute_batch("ROLLBACK");
+    return db.execute_batch(kSessionsSchema);
+}
+
+}  // namespace
+
 Result<std::filesystem::path> database_path(const platform::App& app) {
     auto dir = app.data_dir();
     if (!dir) return fail("Failed to resolve app data directory: " + dir.error());
@@ -30,7 +48,7 @@ Result<Connection> open_store(const platform::App& app) {
     if (!db) return fail(fmt::format("Failed to open database {}: {}", path->string(), db.error()));
     if (auto s = db->set_busy_timeout(kBusyTimeoutMs); !s)
         return fail(fmt::format("Failed to open database {}: {}", path->string(), s.error()));
-    if (auto s = db->execute_batch(kSessionsSchema); !s)
+    if (auto s = install_schema(*db); !s)
         return fail("Failed to initialize sessions schema: " + s.error());
     return db;
 }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "app/dispatcher.h"
 #include "data/commands.h"
+#include "data/dates.h"
+#include "data/repository.h"
 #include "data/store.h"
 #include "driver.h"
 #include "support/recording_app.h"
@@ -205,6 +209,187 @@ TEST(DataHistory, StatisticsWaitForConcurrentInsertsInsteadOfFailing) {
     EXPECT_EQ(write_failures, 0);
     EXPECT_EQ((*invoke(r, "focus_statistics", {{"today", "2025-03-07"}}))["todaySessions"],
               kInserts);
+}
+
+// Every stored value of every row, in id order.
+std::vector<std::string> stored_rows(data::Connection& db) {
+    auto stmt = db.prepare(
+        "SELECT id || '|' || started_at || '|' || ended_at || '|' || focus_date || '|' || "
+        "duration_seconds || '|' || completed FROM sessions ORDER BY id");
+    EXPECT_TRUE(stmt.ok());
+    std::vector<std::string> rows;
+    if (!stmt) return rows;
+    for (auto row = stmt->step(); row.ok() && *row; row = stmt->step()) {
+        auto text = stmt->column_text(0);
+        rows.emplace_back(text ? *text : "(not text)");
+    }
+    return rows;
+}
+
+std::string single_text(data::Connection& db, const char* sql) {
+    auto stmt = db.prepare(sql);
+    if (!stmt) return stmt.error();
+    auto row = stmt->step();
+    if (!row || !*row) return "(no row)";
+    auto text = stmt->column_text(0);
+    return text ? std::string(*text) : "(not text)";
+}
+
+TEST(DataHistory, ADatabaseFromBeforeTheTotalsIndexGainsItAndKeepsItsRows) {
+    RecordingApp r;
+    const auto db_path = r.dirs.path() / "data" / "tandlet.sqlite3";
+    std::filesystem::create_directories(db_path.parent_path());
+    // The schema batch as earlier builds ran it, and rows they wrote.
+    constexpr const char* kEarlierSchema =
+        "CREATE TABLE IF NOT EXISTS sessions ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "started_at TEXT NOT NULL, "
+        "ended_at TEXT NOT NULL, "
+        "focus_date TEXT NOT NULL, "
+        "duration_seconds INTEGER NOT NULL, "
+        "completed INTEGER NOT NULL DEFAULT 1);"
+        "CREATE INDEX IF NOT EXISTS idx_sessions_focus_date ON sessions(focus_date);";
+    std::vector<std::string> before;
+    {
+        auto earlier = data::Connection::open(db_path.string());
+        ASSERT_TRUE(earlier.ok());
+        ASSERT_TRUE(earlier->execute_batch(kEarlierSchema).ok());
+        ASSERT_TRUE(earlier
+                        ->execute_batch("INSERT INTO sessions (started_at, ended_at, focus_date, "
+                                        "duration_seconds, completed) VALUES "
+                                        "('2025-03-06T09:00:00+01:00', 'x', '2025-03-06', 1500, 1),"
+                                        "('2025-03-07T09:00:00+01:00', 'y', '2025-03-07', 900, 1),"
+                                        "('2025-03-07T10:00:00+01:00', 'z', '2025-03-07', 700, 0)")
+                        .ok());
+        before = stored_rows(*earlier);
+    }
+
+    auto stats = invoke(r, "focus_statistics", {{"today", "2025-03-07"}});
+    ASSERT_TRUE(stats.ok()) << stats.error();
+    EXPECT_EQ(stats->dump(), R"({"totalFocusSeconds":2400,"todayFocusSeconds":900,)"
+                             R"("todaySessions":1,"totalSessions":2,"currentStreakDays":2,)"
+                             R"("longestStreakDays":2})");
+
+    auto db = data::Connection::open(db_path.string());
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(stored_rows(*db), before);
+    EXPECT_EQ(single_text(*db,
+                          "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                          "sql LIKE '%focus_date, completed, duration_seconds%'"),
+              "idx_sessions_day_totals");
+    // An earlier build opening the file again runs its own batch and writes as it did.
+    ASSERT_TRUE(db->execute_batch(kEarlierSchema).ok());
+    ASSERT_TRUE(data::insert_completed_session(*db, {"2025-03-08T09:00:00+01:00", "w", 60}).ok());
+    EXPECT_EQ(single_text(*db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ((*invoke(r, "focus_statistics", {{"today", "2025-03-08"}}))["currentStreakDays"], 3);
+}
+
+TEST(DataHistory, AnOlderFileHeldByAWriterGainsTheIndexOnceTheWriterIsDone) {
+    RecordingApp r;
+    const auto db_path = r.dirs.path() / "data" / "tandlet.sqlite3";
+    std::filesystem::create_directories(db_path.parent_path());
+    auto writer = data::Connection::open(db_path.string());
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->set_busy_timeout(data::kBusyTimeoutMs).ok());
+    // The file as earlier builds left it, then a write in progress on it.
+    ASSERT_TRUE(writer
+                    ->execute_batch("CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "started_at TEXT NOT NULL, ended_at TEXT NOT NULL, "
+                                    "focus_date TEXT NOT NULL, duration_seconds INTEGER NOT NULL, "
+                                    "completed INTEGER NOT NULL DEFAULT 1);"
+                                    "CREATE INDEX idx_sessions_focus_date ON sessions(focus_date);"
+                                    "BEGIN IMMEDIATE;"
+                                    "INSERT INTO sessions (started_at, ended_at, focus_date, "
+                                    "duration_seconds) VALUES ('2025-03-07T09:00:00+01:00', 'x', "
+                                    "'2025-03-07', 1500)")
+                    .ok());
+    // Installing the index must wait for the write lock rather than fail at once.
+    std::thread finish([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(writer->execute_batch("COMMIT").ok());
+    });
+    auto stats = invoke(r, "focus_statistics", {{"today", "2025-03-07"}});
+    finish.join();
+    ASSERT_TRUE(stats.ok()) << stats.error();
+    EXPECT_EQ((*stats)["todaySessions"], 1);
+    EXPECT_EQ(single_text(*writer,
+                          "SELECT name FROM sqlite_master WHERE type = 'index' "
+                          "AND name = 'idx_sessions_day_totals'"),
+              "idx_sessions_day_totals");
+}
+
+TEST(DataHistory, TenThousandPeriodsStoredBesideReadersAreAllKept) {
+    RecordingApp r;
+    constexpr int kPeriods = 10000;
+    // Period i starts 97 minutes after the one before, alternately written at +01:00 and
+    // -05:00, so the stored days spread over nearly two years and both sides of midnight.
+    const date::sys_days first_day{date::year{2025} / 1 / 1};
+    auto period = [&](int i) {
+        const data::SysNanos start = first_day + std::chrono::minutes(97 * i);
+        const auto offset = std::chrono::hours(i % 2 ? -5 : 1);
+        const uint32_t seconds = 60 + uint32_t(i % 1500);
+        return data::NewFocusSession{
+            data::format_rfc3339(start, offset),
+            data::format_rfc3339(start + std::chrono::seconds(seconds), offset), seconds};
+    };
+    uint32_t expected_seconds = 0;
+    for (int i = 0; i < kPeriods; ++i) expected_seconds += period(i).duration_seconds;
+
+    const Json today{{"today", "2026-12-31"}};
+    const Json range{{"startDate", "2024-12-31"}, {"endDate", "2026-12-31"}};
+    ASSERT_TRUE(invoke(r, "focus_statistics", today).ok());  // the store exists before both start
+
+    std::atomic<bool> writing{true};
+    std::string write_error;
+    std::thread writer([&] {
+        auto db = data::open_store(r.app);
+        if (!db) {
+            write_error = db.error();
+        } else {
+            // Durability is not under test: without a sync or a journal file per commit the
+            // run stays short, while every insert still takes and releases the file's locks
+            // as usual.
+            (void)db->execute_batch("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY");
+            for (int i = 0; i < kPeriods && write_error.empty(); ++i)
+                if (auto s = data::insert_completed_session(*db, period(i)); !s)
+                    write_error = "period " + std::to_string(i) + ": " + s.error();
+        }
+        writing = false;
+    });
+
+    auto sessions_in = [](const Json& days) {
+        int64_t n = 0;
+        for (const auto& day : days) n += day["sessionCount"].get<int64_t>();
+        return n;
+    };
+    int64_t seen = 0;
+    int reads = 0;
+    std::vector<std::string> read_errors;
+    while (writing || reads < 3) {
+        ++reads;
+        auto stats = invoke(r, "focus_statistics", today);
+        auto heat = invoke(r, "focus_heatmap", range);
+        if (!stats || !heat) {
+            read_errors.push_back(!stats ? stats.error() : heat.error());
+            continue;
+        }
+        // Rows are only ever added: no reader sees fewer than one before it.
+        const int64_t total = (*stats)["totalSessions"];
+        EXPECT_GE(total, seen);
+        EXPECT_GE(sessions_in(*heat), total);
+        seen = total;
+    }
+    writer.join();
+    EXPECT_EQ(write_error, "");
+    EXPECT_EQ(read_errors, std::vector<std::string>{});
+
+    auto stats = invoke(r, "focus_statistics", today);
+    ASSERT_TRUE(stats.ok()) << stats.error();
+    EXPECT_EQ((*stats)["totalSessions"], kPeriods);
+    EXPECT_EQ((*stats)["totalFocusSeconds"], expected_seconds);
+    auto heat = invoke(r, "focus_heatmap", range);
+    ASSERT_TRUE(heat.ok()) << heat.error();
+    EXPECT_EQ(sessions_in(*heat), kPeriods);
 }
 
 TEST(DataHistory, DriverStoresAFocusPeriodEndedByTick) {

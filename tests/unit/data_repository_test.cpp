@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "data/queries.h"
 #include "data/repository.h"
 
 using namespace tandlet;
@@ -66,6 +69,21 @@ TEST_F(DataRepository, RejectedInputWritesNothing) {
     EXPECT_EQ(unparsable.error(),
               "Failed to parse session started_at: input contains invalid characters");
     EXPECT_EQ(row_count(), 0);
+}
+
+TEST_F(DataRepository, PerDayTotalsAreReadFromTheTotalsIndexAlone) {
+    for (const char* sql : {queries::kDailySummary, queries::kDayTotalsBetween,
+                            queries::kFocusDates, queries::kAllDayTotals}) {
+        auto plan = db.prepare(std::string("EXPLAIN QUERY PLAN ") + sql);
+        ASSERT_TRUE(plan.ok()) << sql;
+        std::string steps;
+        for (auto row = plan->step(); row.ok() && *row; row = plan->step())
+            steps += std::string(*plan->column_text(3)) + "\n";
+        EXPECT_NE(steps.find("USING COVERING INDEX idx_sessions_day_totals"), std::string::npos)
+            << sql << "\n"
+            << steps;
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << steps;
+    }
 }
 
 TEST_F(DataRepository, EmptyHistoryGivesZeros) {
@@ -157,6 +175,83 @@ TEST_F(DataRepository, StreaksCountConsecutiveDaysUpToToday) {
         EXPECT_EQ(streak->current_streak_days, c.current) << c.today;
         EXPECT_EQ(streak->longest_streak_days, c.longest) << c.today;
     }
+}
+
+// Runs across a year boundary, two daylight-saving change days (written in each instant's own
+// offset), a gap, days that hold only periods not completed, and days after "today".
+struct TrickyHistory : DataRepository {
+    void SetUp() override {
+        for (auto* started :
+             {"2024-12-30T09:00:00+01:00", "2024-12-31T23:30:00+01:00", "2025-01-01T00:10:00+01:00",
+              "2025-03-29T22:00:00+01:00", "2025-03-30T01:30:00+01:00", "2025-03-30T03:30:00+02:00",
+              "2025-03-31T00:15:00+02:00", "2025-10-25T12:00:00+02:00", "2025-10-26T02:30:00+02:00",
+              "2025-10-26T02:30:00+01:00", "2025-10-27T09:00:00+01:00", "2026-01-01T09:00:00+01:00",
+              "2026-01-02T09:00:00+01:00"})
+            insert(started, 1500);
+        insert("2025-01-02T08:00:00-05:00", 600);
+        insert("2025-01-05T10:00:00+01:00", 300);
+        execute(
+            "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, completed) "
+            "VALUES ('2025-01-03T09:00:00+01:00', 'y', '2025-01-03', 500, 0),"
+            "       ('2025-04-01T09:00:00+02:00', 'y', '2025-04-01', 500, 0)");
+    }
+};
+
+TEST_F(TrickyHistory, StatisticsAndStreaksArePinned) {
+    struct Case {
+        const char* today;
+        uint32_t today_seconds;
+        uint32_t today_sessions;
+        uint32_t current;
+    };
+    // 15 completed periods, 20,400 seconds; the longest run is 2024-12-30 to 2025-01-02.
+    for (auto c :
+         {Case{"2025-01-02", 600, 1, 4}, Case{"2025-01-01", 1500, 1, 3},
+          Case{"2024-12-31", 1500, 1, 2}, Case{"2025-01-03", 0, 0, 0}, Case{"2025-01-04", 0, 0, 0},
+          Case{"2025-01-05", 300, 1, 1}, Case{"2025-03-30", 3000, 2, 2},
+          Case{"2025-03-31", 1500, 1, 3}, Case{"2025-04-01", 0, 0, 0},
+          Case{"2025-10-26", 3000, 2, 2}, Case{"2025-10-27", 1500, 1, 3},
+          Case{"2025-12-31", 0, 0, 0}, Case{"2026-01-02", 1500, 1, 2}, Case{"2024-12-29", 0, 0, 0},
+          // Not the stored form of the date: today's totals match no stored text,
+          // while the streak reads the date.
+          Case{"2025-1-2", 0, 0, 4}}) {
+        auto stats = focus_statistics(db, c.today);
+        ASSERT_TRUE(stats.ok()) << c.today << ": " << stats.error();
+        EXPECT_EQ(to_json(*stats), Json({{"totalFocusSeconds", 20400},
+                                         {"todayFocusSeconds", c.today_seconds},
+                                         {"todaySessions", c.today_sessions},
+                                         {"totalSessions", 15},
+                                         {"currentStreakDays", c.current},
+                                         {"longestStreakDays", 4}}))
+            << c.today;
+        // The one-pass statistics agree with the day's summary and the streak on their own.
+        auto day = daily_summary(db, c.today);
+        auto streak = streak_summary(db, c.today);
+        ASSERT_TRUE(day.ok() && streak.ok()) << c.today;
+        EXPECT_EQ(stats->today_focus_seconds, day->focus_seconds) << c.today;
+        EXPECT_EQ(stats->today_sessions, day->session_count) << c.today;
+        EXPECT_EQ(stats->current_streak_days, streak->current_streak_days) << c.today;
+        EXPECT_EQ(stats->longest_streak_days, streak->longest_streak_days) << c.today;
+    }
+}
+
+TEST_F(TrickyHistory, HeatmapAcrossTheYearAndTheClockChangesIsPinned) {
+    auto counts = [&](const char* start, const char* end) {
+        auto days = heatmap(db, start, end);
+        EXPECT_TRUE(days.ok()) << start << ": " << days.error();
+        std::vector<std::string> out;
+        for (const auto& d : days.ok() ? *days : std::vector<HeatmapDay>{})
+            out.push_back(fmt::format("{} {} {}", d.date, d.session_count, d.focus_seconds));
+        return out;
+    };
+    EXPECT_EQ(counts("2024-12-30", "2025-01-05"),
+              (std::vector<std::string>{"2024-12-30 1 1500", "2024-12-31 1 1500",
+                                        "2025-01-01 1 1500", "2025-01-02 1 600", "2025-01-03 0 0",
+                                        "2025-01-04 0 0", "2025-01-05 1 300"}));
+    EXPECT_EQ(counts("2025-03-29", "2025-04-01"),
+              (std::vector<std::string>{"2025-03-29 1 1500", "2025-03-30 2 3000",
+                                        "2025-03-31 1 1500", "2025-04-01 0 0"}));
+    EXPECT_EQ(counts("2025-10-26", "2025-10-26"), (std::vector<std::string>{"2025-10-26 2 3000"}));
 }
 
 TEST_F(DataRepository, StreakOverAStoredDateThatIsNoDateFails) {

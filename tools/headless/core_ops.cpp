@@ -1,26 +1,25 @@
 // Driver ops for commands, the timer worker, clocks and windows.
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "app/dispatcher.h"
 #include "driver.h"
 #include "timer/commands.h"
+#include "whole_number.h"
 
 namespace tandlet::headless {
 
 namespace {
 
-Result<int64_t> integer_field(const Json& request, const char* key) {
-    auto n = Driver::number_field(request, key);
-    if (!n) return std::move(n).take_error();
-    if (*n != std::floor(*n)) return fail(fmt::format("field `{}` must be an integer", key));
-    return int64_t(*n);
+template <std::integral T>
+Result<T> integer_field(const Json& request, const char* key) {
+    auto it = request.find(key);
+    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
+    return whole_number_field<T>(*it, key);
 }
 
 std::optional<int64_t> optional_integer(const Json& request, const char* key, Status& error) {
     if (!request.contains(key)) return std::nullopt;
-    auto n = integer_field(request, key);
+    auto n = integer_field<int64_t>(request, key);
     if (!n) {
         error = std::move(n).take_error();
         return std::nullopt;
@@ -60,15 +59,14 @@ void register_core_ops(Driver& driver) {
         return app::handle_page_request(d.app(), *window, *cmd, args);
     });
     driver.add_op("tick", [](Driver& d, const Json& r) -> Result<Json> {
-        int64_t count = 1;
+        uint64_t count = 1;
         if (r.contains("count")) {
-            auto n = integer_field(r, "count");
+            auto n = integer_field<uint64_t>(r, "count");
             if (!n) return std::move(n).take_error();
-            if (*n < 0) return fail("field `count` must not be negative");
             count = *n;
         }
         Json last = nullptr;
-        for (int64_t i = 0; i < count; ++i) {
+        for (uint64_t i = 0; i < count; ++i) {
             auto snapshot = timer::timer_worker_step(d.app());
             last = snapshot ? timer::to_json(*snapshot) : Json(nullptr);
             d.app().drain_main_queue();
@@ -84,7 +82,7 @@ void register_core_ops(Driver& driver) {
         return Json(nullptr);
     });
     driver.add_op("advance", [](Driver& d, const Json& r) -> Result<Json> {
-        auto ms = integer_field(r, "ms");
+        auto ms = integer_field<int64_t>(r, "ms");
         if (!ms) return std::move(ms).take_error();
         d.app().advance(*ms);
         return Json(nullptr);

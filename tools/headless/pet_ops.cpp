@@ -1,11 +1,11 @@
 // Driver ops for the pet: the sprite renderer, the tray pet worker and the desktop pet.
-#include <cmath>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "driver.h"
 #include "encoding.h"
+#include "whole_number.h"
 #include "window/desktop_pet.h"
 #include "window/pet.h"
 #include "window/pet_sprite.h"
@@ -24,13 +24,15 @@ Result<T> named_value(const Json& request, const char* key,
     return fail(fmt::format("field `{}` has an unknown value `{}`", key, *text));
 }
 
+// The renderer's 64-bit frame counter, every value from 0 to 2^64 - 1.
 Result<uint64_t> frame_counter(const Json& request) {
-    if (!request.contains("n")) return uint64_t(0);
-    auto n = Driver::number_field(request, "n");
-    if (!n) return std::move(n).take_error();
-    if (*n < 0 || *n != std::floor(*n) || *n > 9007199254740992.0)
-        return fail("field `n` must be a whole number from 0");
-    return uint64_t(*n);
+    auto it = request.find("n");
+    if (it == request.end()) return uint64_t(0);
+    const auto n = whole_number<uint64_t>(*it);
+    if (const uint64_t* counter = std::get_if<uint64_t>(&n)) return *counter;
+    if (std::get<WholeNumberFault>(n) == WholeNumberFault::NotANumber)
+        return fail("field `n` must be a number");
+    return fail("field `n` must be a whole number from 0");
 }
 
 Result<platform::PetMouseType> mouse_type(const Json& request) {

@@ -1,10 +1,9 @@
 // Driver ops for the tray icon, its clicks and menu, and the simulated screens.
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "driver.h"
 #include "encoding.h"
+#include "whole_number.h"
 
 namespace tandlet::headless {
 
@@ -26,19 +25,12 @@ Result<double> number_member(const Json& object, const char* key, const char* wh
     return (*m)->get<double>();
 }
 
-Result<int32_t> integer_member(const Json& object, const char* key, const char* where) {
-    auto n = number_member(object, key, where);
-    if (!n) return std::move(n).take_error();
-    if (*n != std::floor(*n))
-        return fail(fmt::format("field `{}.{}` must be an integer", where, key));
-    return int32_t(*n);
-}
-
-Result<uint32_t> size_member(const Json& object, const char* key, const char* where) {
-    auto n = integer_member(object, key, where);
-    if (!n) return std::move(n).take_error();
-    if (*n < 0) return fail(fmt::format("field `{}.{}` must not be negative", where, key));
-    return uint32_t(*n);
+// Physical positions are 32-bit signed, physical sizes 32-bit unsigned.
+template <std::integral T>
+Result<T> integer_member(const Json& object, const char* key, const char* where) {
+    auto m = member(object, key, where);
+    if (!m) return std::move(m).take_error();
+    return whole_number_field<T>(**m, fmt::format("{}.{}", where, key));
 }
 
 Result<Rect> rect_value(const Json& object, const char* where) {
@@ -136,14 +128,17 @@ Result<platform::Monitor> monitor_value(const Json& m) {
         else
             error = std::move(result).take_error();
     };
-    take(integer_member(**position, "x", "position"), out.position.x);
-    take(integer_member(**position, "y", "position"), out.position.y);
-    take(size_member(**size, "width", "size"), out.size.width);
-    take(size_member(**size, "height", "size"), out.size.height);
-    take(integer_member(**work_position, "x", "workArea.position"), out.work_area.position.x);
-    take(integer_member(**work_position, "y", "workArea.position"), out.work_area.position.y);
-    take(size_member(**work_size, "width", "workArea.size"), out.work_area.size.width);
-    take(size_member(**work_size, "height", "workArea.size"), out.work_area.size.height);
+    take(integer_member<int32_t>(**position, "x", "position"), out.position.x);
+    take(integer_member<int32_t>(**position, "y", "position"), out.position.y);
+    take(integer_member<uint32_t>(**size, "width", "size"), out.size.width);
+    take(integer_member<uint32_t>(**size, "height", "size"), out.size.height);
+    take(integer_member<int32_t>(**work_position, "x", "workArea.position"),
+         out.work_area.position.x);
+    take(integer_member<int32_t>(**work_position, "y", "workArea.position"),
+         out.work_area.position.y);
+    take(integer_member<uint32_t>(**work_size, "width", "workArea.size"), out.work_area.size.width);
+    take(integer_member<uint32_t>(**work_size, "height", "workArea.size"),
+         out.work_area.size.height);
     if (!error) return std::move(error).take_error();
     if (auto it = m.find("scaleFactor"); it != m.end()) {
         if (!it->is_number()) return fail("field `monitor.scaleFactor` must be a number");
