@@ -1,8 +1,10 @@
 // The desktop application as the program starts it, for measuring: prints "ready <wall ns>"
-// once every start page has loaded and rendered its document, then runs like the program.
-//   tandlet-desktop-probe [--one-process-per-view] [--start-timer]
+// once every page loaded at start has rendered its document, then runs like the program.
+//   tandlet-desktop-probe [--one-process-per-view] [--start-timer] [--open LABEL]...
 // --one-process-per-view builds every web view with its own web process (the memory
-// comparison); --start-timer starts the timer once ready (the idle-cost measurement).
+// comparison); --start-timer starts the timer once ready (the idle-cost measurement);
+// --open shows that window once ready, one after the other, and prints
+// "opened LABEL <ms>": from the show request until its page has rendered.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "app/dispatcher.h"
 #include "app/setup.h"
+#include "app/window_table.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/gtk_app.h"
 
@@ -20,13 +23,14 @@ using namespace tandlet;
 
 namespace {
 
-const std::vector<std::string> kStartLabels = {"pet", "notch", "settings", "activity"};
-
 struct Probe {
     platform::gtk::GtkApp* app = nullptr;
     bool start_timer = false;
+    std::vector<std::string> start_labels;  // the windows whose page loads at start
+    std::vector<std::string> to_open;       // --open, in order
     std::set<std::string> rendered;
     bool reported = false;
+    int64_t open_started_us = 0;
 };
 
 struct Question {
@@ -35,6 +39,17 @@ struct Question {
 };
 
 void ask(Question* question);
+
+void open_next(Probe* probe) {
+    if (probe->to_open.empty()) return;
+    const std::string label = probe->to_open.front();
+    probe->open_started_us = g_get_monotonic_time();
+    if (Status shown = probe->app->show_window(label); !shown) {
+        report_failure("show failed", shown.error());
+        return;
+    }
+    ask(new Question{probe, label});
+}
 
 void report_ready(Probe* probe) {
     probe->reported = true;
@@ -45,6 +60,15 @@ void report_ready(Probe* probe) {
             app::handle_page_request(*probe->app, "settings", "timer_start", Json::object());
         if (!started) report_failure("timer start failed", started.error());
     }
+    open_next(probe);
+}
+
+void report_opened(Probe* probe, const std::string& label) {
+    std::printf("opened %s %lld\n", label.c_str(),
+                (long long)((g_get_monotonic_time() - probe->open_started_us) / 1000));
+    std::fflush(stdout);
+    probe->to_open.erase(probe->to_open.begin());
+    open_next(probe);
 }
 
 gboolean ask_later(gpointer data) {
@@ -63,9 +87,14 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     Probe* probe = question->probe;
-    probe->rendered.insert(question->label);
+    const std::string label = question->label;
     delete question;
-    if (probe->rendered.size() == kStartLabels.size() && !probe->reported) report_ready(probe);
+    if (probe->reported) {
+        report_opened(probe, label);
+        return;
+    }
+    probe->rendered.insert(label);
+    if (probe->rendered.size() == probe->start_labels.size()) report_ready(probe);
 }
 
 void ask(Question* question) {
@@ -90,6 +119,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--one-process-per-view") == 0) options.share_web_process = false;
         if (std::strcmp(argv[i], "--start-timer") == 0) probe.start_timer = true;
+        if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc) probe.to_open.push_back(argv[++i]);
     }
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs("no display\n", stderr);
@@ -104,11 +134,15 @@ int main(int argc, char** argv) {
                 report_failure("fatal", s.error());
                 std::_Exit(1);
             }
-            if (Status s = app::run_setup_hook(*probe.app, {.start_workers = true}); !s) {
+            if (Status s =
+                    app::run_setup_hook(*probe.app, {.start_workers = true, .ready_popover = true});
+                !s) {
                 report_failure("fatal", s.error());
                 std::_Exit(1);
             }
-            for (const auto& label : kStartLabels) ask(new Question{&probe, label});
+            for (const auto& spec : app::window_table())
+                if (probe.app->web_view(spec.label)) probe.start_labels.push_back(spec.label);
+            for (const auto& label : probe.start_labels) ask(new Question{&probe, label});
             return G_SOURCE_REMOVE;
         },
         nullptr, nullptr);

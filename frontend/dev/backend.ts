@@ -134,6 +134,10 @@ export class DevBackend {
       case "event:emit_to":
         this.emit(String(args.event), args.payload, String(args.target));
         return null;
+      // The stand-in sends every event to every page; listening changes nothing here.
+      case "event:listen":
+      case "event:unlisten":
+        return null;
       case "app:version":
         return "0.3.0";
       case "app:name":

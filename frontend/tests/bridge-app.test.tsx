@@ -66,6 +66,43 @@ describe("events", () => {
     spy.mockRestore();
   });
 
+  it("tells the back end when the first subscriber comes and the last one goes, and waits for it", async () => {
+    const told: string[] = [];
+    let answer: (() => void) | undefined;
+    host((cmd, args) => {
+      told.push(`${cmd} ${String(args.event)}`);
+      if (cmd !== "event:listen") return Promise.resolve("null");
+      return new Promise((resolve) => (answer = () => resolve("null")));
+    });
+    let subscribed = false;
+    const first = listen("x:listened", () => undefined).then((off) => ((subscribed = true), off));
+    const second = listen("x:listened", () => undefined);
+    await flush();
+    expect(told).toEqual(["event:listen x:listened"]);
+    expect(subscribed).toBe(false); // not before the back end knows
+    answer?.();
+    const [offFirst, offSecond] = await Promise.all([first, second]);
+    offFirst();
+    offFirst(); // a second release changes nothing
+    expect(told).toEqual(["event:listen x:listened"]);
+    offSecond();
+    await flush();
+    expect(told).toEqual(["event:listen x:listened", "event:unlisten x:listened"]);
+  });
+
+  it("goes on as if every event came when the host refuses to hear of listening", async () => {
+    host(async (cmd) => {
+      if (cmd.startsWith("event:")) throw new Error(`${cmd} not allowed: the window's capability does not grant it`);
+      return "null";
+    });
+    const handler = vi.fn();
+    const off = await listen("x:refused", handler);
+    dispatch("x:refused", 7);
+    off();
+    await flush();
+    expect(handler).toHaveBeenCalledWith(7);
+  });
+
   it("is silent once torn down, even before the subscription was in place", async () => {
     const handler = vi.fn();
     const stop = follow("notch:unavailable", handler);

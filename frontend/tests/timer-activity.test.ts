@@ -55,6 +55,55 @@ describe("timer subscription", () => {
     expect(other.store.get().phase).toBe("idle");
   });
 
+  it("listens to ticks only while the window is shown and asks for the state each time it shows", async () => {
+    const backend = fakeBackend();
+    const timer = createTimerStore();
+    const listening: string[] = [];
+    const trackedListen: typeof listen = (event, handler) =>
+      listen(event, handler).then((off) => {
+        listening.push(`on ${event}`);
+        return () => {
+          listening.push(`off ${event}`);
+          off();
+        };
+      });
+    const visibility = vi.spyOn(document, "visibilityState", "get");
+    visibility.mockReturnValue("hidden");
+    const ready = vi.fn();
+    const stop = startTimerSubscription(ready, { timer, call: backend.call, listen: trackedListen });
+    await flush();
+    expect(listening).toEqual([]); // hidden: no ticks, one look at the state
+    expect(backend.calls.map((c) => c.cmd)).toEqual(["timer_get_state"]);
+    backend.calls[0].resolve(snapshot({ remainingSeconds: 1400 }));
+    await flush();
+    expect(ready).toHaveBeenCalledTimes(1);
+    dispatch("timer:tick", snapshot({ remainingSeconds: 1300 }));
+    expect(timer.store.get().remainingSeconds).toBe(1400);
+
+    visibility.mockReturnValue("visible");
+    document.dispatchEvent(new Event("visibilitychange"));
+    await flush();
+    expect(listening).toEqual(["on timer:tick"]);
+    expect(backend.calls.map((c) => c.cmd)).toEqual(["timer_get_state", "timer_get_state"]); // after listening
+    backend.calls[1].resolve(snapshot({ remainingSeconds: 1200 }));
+    await flush();
+    expect(timer.store.get().remainingSeconds).toBe(1200);
+    dispatch("timer:tick", snapshot({ remainingSeconds: 1199 }));
+    expect(timer.store.get().remainingSeconds).toBe(1199);
+
+    visibility.mockReturnValue("hidden");
+    document.dispatchEvent(new Event("visibilitychange"));
+    expect(listening).toEqual(["on timer:tick", "off timer:tick"]);
+    dispatch("timer:tick", snapshot({ remainingSeconds: 1100 }));
+    expect(timer.store.get().remainingSeconds).toBe(1199);
+    stop();
+    visibility.mockReturnValue("visible");
+    document.dispatchEvent(new Event("visibilitychange"));
+    await flush();
+    expect(listening).toHaveLength(2);
+    visibility.mockRestore();
+  });
+
   it("releases a subscription handle that arrives after teardown", async () => {
     let release: (() => void) | undefined;
     const unlisten = vi.fn();

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { dispatch, listen } from "../src/bridge/client";
 import { createStore } from "../src/stores/store";
-import { INITIAL_UPDATE_STATE, type UpdateProgress, type UpdateRecord, type UpdateState } from "../src/stores/update";
+import { INITIAL_UPDATE_STATE, UPDATE_ERROR_KINDS, type UpdateProgress, type UpdateRecord, type UpdateState } from "../src/stores/update";
 import {
   CHECK_TIMEOUT_MS,
   createUpdateAdapter,
@@ -10,7 +10,7 @@ import {
   type UpdateAdapter,
   UpdateOperationError,
 } from "../src/update/adapter";
-import { classifyUpdateError } from "../src/update/classify";
+import { classifyUpdateError, ERROR_PHRASES } from "../src/update/classify";
 import { createUpdateController } from "../src/update/controller";
 import { createRequestHandling } from "../src/views/update/requests";
 import { fakeBackend, flush } from "./fakes";
@@ -18,55 +18,50 @@ import { fakeBackend, flush } from "./fakes";
 // ---- classifier ----------------------------------------------------------------
 
 describe("update failure classifier", () => {
+  // The back end's own texts, one of each way an updater operation fails (the C++ test
+  // updater_test.cpp produces the same failures and checks error-texts.json against them).
   it.each([
-    // the examples every updater message must land on
-    ["signature is missing", "check", "invalidManifest"],
-    ["invalid signature", "download", "signature"],
-    ["request timed out", "check", "network"],
-    // rule 1: a missing signature is a manifest fault, in either word order
-    ["Signature not set for platform linux-x86_64", "check", "invalidManifest"],
-    ["the signature field is required", "check", "invalidManifest"],
-    ["Missing field `signature` in platform entry", "check", "invalidManifest"],
-    // rule 2: anything about verifying the package
-    ["Signature verification failed: the artefact does not match", "download", "signature"],
-    ["public key could not be decoded", "check", "signature"],
-    ["minisign: wrong key id", "download", "signature"],
-    // rule 3 comes before the manifest and network words it may contain
-    ["platform linux-aarch64 not found in the manifest", "check", "missingArchitecture"],
-    ["unsupported OS", "check", "missingArchitecture"],
-    ["the target is missing from the release", "check", "missingArchitecture"],
-    ["architecture x86_64 has no entry in the JSON", "check", "missingArchitecture"],
-    // rule 4 before rule 5: it mentions JSON but is a fetch failure
-    ["Could not fetch a valid release JSON from the remote", "check", "network"],
-    ["manifest has no version", "check", "invalidManifest"],
-    ["expected value at line 1 column 1 (json)", "check", "invalidManifest"],
-    ["semver: unexpected character", "check", "invalidManifest"],
-    ["version 1.x is invalid", "check", "invalidManifest"],
-    ["failed to parse version", "check", "unknown"], // "version" must come first
-    ["Connection refused", "check", "network"],
-    ["operation timeout", "download", "network"],
-    ["HTTP status 503", "download", "network"],
-    ["DNS lookup failed", "check", "network"],
-    ["you are offline", "check", "network"],
-    ["release   not found", "check", "network"],
-    ["release notes were not found", "check", "unknown"], // more than blanks between them
-    ["failed to replace the executable: install aborted", "download", "install"],
-    ["authentication failed", "restart", "install"],
-    ["invalid updater binary format", "download", "install"],
-    ["could not extract the bundle", "download", "install"],
-    ["binary is not an archive", "download", "install"],
-    ["download interrupted", "check", "download"],
-    ["disk full", "download", "download"],
-    ["disk full", "install", "install"],
-    ["disk full", "restart", "restart"],
-    ["disk full", "check", "unknown"],
-    // the back end's own refusals, ahead of the words they share with the rules above
     ["Update check refused: this copy of Tandlet is updated by the system's package manager", "check", "packageManaged"],
     ["Update download refused: this copy of Tandlet is updated by the system's package manager", "download", "packageManaged"],
     ["Could not install the update: /usr/bin is not writable: Permission denied", "download", "folderNotWritable"],
+    ["The update signature is missing for linux-x86_64", "check", "invalidManifest"],
+    ["Signature verification failed: the package does not match its signature", "download", "signature"],
+    ["Signature verification failed: the signature is not valid Base64", "download", "signature"],
+    ["The updater's public key is not a minisign public key", "download", "signature"],
+    ["No update for this platform: the release has no build for the architecture linux-x86_64", "check", "missingArchitecture"],
+    ["The update manifest is not a valid JSON object", "check", "invalidManifest"],
+    ["The update manifest has no version text", "check", "invalidManifest"],
+    ["The update manifest lists no platforms", "check", "invalidManifest"],
+    ["The update manifest gives no download address for linux-x86_64", "check", "invalidManifest"],
+    ['Invalid version "four": could not parse it as a semantic version', "check", "invalidManifest"],
+    ["Update check timed out after 15000 ms", "check", "network"],
+    ["Update download timed out after 300000 ms", "download", "network"],
+    ["Update check request failed: the server answered HTTP 404", "check", "network"],
+    ["Update check request failed: Could not resolve host: updates.example", "check", "network"],
+    ["Update check refused: only HTTPS addresses are fetched", "check", "network"],
+    ["Update check failed: the HTTP client did not start", "check", "network"],
+    ["Could not install the update: flushing the new program: No space left on device", "download", "install"],
+    ["Could not install the update: writing the new program: No space left on device", "download", "install"],
+    ["Update download failed: writing the temporary file: No space left on device", "download", "download"],
+    ["Update download stopped: the server sent more than the 16 byte limit", "download", "download"],
+    // a text no phrase names: what was being done decides
+    ["No checked update is available", "download", "download"],
+    ["disk full", "install", "install"],
+    ["disk full", "restart", "restart"],
+    ["disk full", "check", "unknown"],
     ["", "check", "unknown"],
   ])("%o during %s is %s", (message, op, kind) => {
     expect(classifyUpdateError(op, new Error(message)).kind).toBe(kind);
+  });
+
+  it("keys on a table of back-end phrases whose kinds the window knows", () => {
+    expect(ERROR_PHRASES.length).toBeGreaterThan(0);
+    for (const { phrase, kind } of ERROR_PHRASES) {
+      expect(phrase).toBe(phrase.toLowerCase());
+      expect(UPDATE_ERROR_KINDS).toContain(kind);
+    }
+    // Matching ignores case, as the back end capitalises the start of its sentences.
+    expect(classifyUpdateError("check", "THE UPDATE MANIFEST LISTS NO PLATFORMS").kind).toBe("invalidManifest");
   });
 
   it("reads through the operation tag and keeps the underlying text", () => {
@@ -84,7 +79,10 @@ describe("update failure classifier", () => {
   });
 
   it("reads plain texts and odd values", () => {
-    expect(classifyUpdateError("check", "Network unreachable")).toMatchObject({ kind: "network", message: "Network unreachable" });
+    expect(classifyUpdateError("check", "Update check timed out after 5 ms")).toMatchObject({
+      kind: "network",
+      message: "Update check timed out after 5 ms",
+    });
     expect(classifyUpdateError("check", null)).toMatchObject({ kind: "unknown", message: "null" });
   });
 });
@@ -317,7 +315,8 @@ function requestPage(options: { ready?: boolean } = {}) {
   const { calls, call } = fakeBackend();
   const announced: (UpdateRecord | null)[] = [];
   const recordAutomaticCheck = vi.fn();
-  const requests = createRequestHandling({ controller: fake.controller, call, announce: (r) => announced.push(r), recordAutomaticCheck });
+  const onNeedsTimerChanged = vi.fn();
+  const requests = createRequestHandling({ controller: fake.controller, call, announce: (r) => announced.push(r), recordAutomaticCheck, onNeedsTimerChanged });
   fake.controller.subscribe(() => requests.updateChanged());
   if (options.ready !== false) {
     requests.settingsReady();
@@ -339,10 +338,33 @@ function requestPage(options: { ready?: boolean } = {}) {
     await flush();
     await flush();
   };
-  return { ...fake, requests, calls, announced, recordAutomaticCheck, windowCalls, request, endCheck };
+  return { ...fake, requests, calls, announced, recordAutomaticCheck, onNeedsTimerChanged, windowCalls, request, endCheck };
 }
 
 describe("update page requests", () => {
+  it("needs the timer only while a request is open or an offer waits for the end of focus", async () => {
+    const p = requestPage();
+    expect(p.requests.needsTimer()).toBe(false);
+    await p.request("automatic");
+    expect(p.requests.needsTimer()).toBe(true); // the check runs
+    await p.endCheck(0, null);
+    expect(p.requests.needsTimer()).toBe(false);
+    expect(p.onNeedsTimerChanged).toHaveBeenCalledTimes(2);
+
+    p.requests.phaseChanged("focus");
+    await p.request("automatic");
+    await p.endCheck(1, OFFER);
+    expect(p.windowCalls()).toEqual(["hide"]);
+    expect(p.requests.needsTimer()).toBe(true); // the offer waits for the phase
+    expect(p.onNeedsTimerChanged).toHaveBeenCalledTimes(3); // the check ran into the wait: one change
+    p.requests.phaseChanged("shortBreak");
+    await flush();
+    expect(p.windowCalls()).toEqual(["hide", "show"]);
+    expect(p.requests.needsTimer()).toBe(false);
+    p.requests.stop();
+    expect(p.requests.needsTimer()).toBe(false);
+  });
+
   it.each([
     ["no update", null, ["hide"], "upToDate"],
     ["a failed check", new Error("Connection refused"), ["hide"], "error"],

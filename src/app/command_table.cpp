@@ -36,6 +36,7 @@ Result<const Json*> CommandContext::raw_arg(const char* key) const {
         if (it != args.end()) return &*it;
     }
     return fail(
+        ErrorKind::InvalidArgument,
         fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key,
                     command, command, key));
 }
@@ -43,7 +44,8 @@ Result<const Json*> CommandContext::raw_arg(const char* key) const {
 Result<std::string> CommandContext::string_arg(const char* key) const {
     auto v = raw_arg(key);
     if (!v) return std::move(v).take_error();
-    if (!(*v)->is_string()) return fail(type_error(key, "a string", **v));
+    if (!(*v)->is_string())
+        return fail(ErrorKind::InvalidArgument, type_error(key, "a string", **v));
     return (*v)->get<std::string>();
 }
 
@@ -54,13 +56,14 @@ Result<uint32_t> CommandContext::count_arg(const char* key) const {
     if (j.is_number_unsigned() && j.get<uint64_t>() <= 0xFFFFFFFFull) return j.get<uint32_t>();
     if (j.is_number_integer() && j.get<int64_t>() >= 0 && j.get<int64_t>() <= 0xFFFFFFFFll)
         return uint32_t(j.get<int64_t>());
-    return fail(type_error(key, "an unsigned 32-bit integer", j));
+    return fail(ErrorKind::InvalidArgument, type_error(key, "an unsigned 32-bit integer", j));
 }
 
 Result<bool> CommandContext::bool_arg(const char* key) const {
     auto v = raw_arg(key);
     if (!v) return std::move(v).take_error();
-    if (!(*v)->is_boolean()) return fail(type_error(key, "a boolean", **v));
+    if (!(*v)->is_boolean())
+        return fail(ErrorKind::InvalidArgument, type_error(key, "a boolean", **v));
     return (*v)->get<bool>();
 }
 

@@ -26,7 +26,7 @@ class CommandContext {
     template <class T>
     Result<T*> state() const {
         if (T* s = app.template state<T>()) return s;
-        return fail(not_managed());
+        return fail(ErrorKind::Unavailable, not_managed());
     }
 
     Result<std::string> string_arg(const char* key) const;

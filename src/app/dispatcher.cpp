@@ -33,7 +33,7 @@ const CommandTable& application_commands() {
 Result<Json> dispatch_command(platform::App& app, const std::string& window,
                               const std::string& command, const Json& args) {
     const CommandHandler* handler = application_commands().find(command);
-    if (!handler) return fail(fmt::format("command {} not found", command));
+    if (!handler) return fail(ErrorKind::NotFound, fmt::format("command {} not found", command));
     CommandContext ctx(app, window, command, args);
     return (*handler)(ctx);
 }

@@ -107,10 +107,10 @@ CommandTable built_in_facilities() {
         auto url = ctx.string_arg("url");
         if (!url) return std::move(url).take_error();
         if (!openable_url(*url))
-            return fail(
-                fmt::format("Refusing to open {}: only web, mail and telephone links "
-                            "are opened",
-                            *url));
+            return fail(ErrorKind::Refused,
+                        fmt::format("Refusing to open {}: only web, mail and telephone links "
+                                    "are opened",
+                                    *url));
         return status_reply(ctx.app.open_url(*url));
     });
     t.add("process:restart", [](const CommandContext& ctx) -> Result<Json> {
@@ -120,15 +120,11 @@ CommandTable built_in_facilities() {
     return t;
 }
 
-std::mutex& table_mutex() {
-    static std::mutex m;
-    return m;
-}
-
-CommandTable& facility_table() {
-    static CommandTable table = built_in_facilities();
-    return table;
-}
+// Managed state: the facilities an application added to the built-in ones.
+struct AddedFacilities {
+    std::mutex mutex;
+    CommandTable table;
+};
 
 }  // namespace
 
@@ -138,22 +134,28 @@ bool facility_granted(const std::string& name) {
     return false;
 }
 
-void register_facility(const std::string& name, CommandHandler handler) {
-    std::lock_guard lock(table_mutex());
-    facility_table().add(name, std::move(handler));
+void register_facility(platform::App& app, const std::string& name, CommandHandler handler) {
+    if (!app.state<AddedFacilities>()) app.manage(std::make_shared<AddedFacilities>());
+    AddedFacilities& added = app.required_state<AddedFacilities>();
+    std::lock_guard lock(added.mutex);
+    added.table.add(name, std::move(handler));
 }
 
 Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
                              const Json& args) {
     if (!facility_granted(name))
-        return fail(fmt::format("{} not allowed: the window's capability does not grant it", name));
+        return fail(ErrorKind::Refused,
+                    fmt::format("{} not allowed: the window's capability does not grant it", name));
+    static const CommandTable built_in = built_in_facilities();
     CommandHandler handler;
-    {
-        std::lock_guard lock(table_mutex());
-        const CommandHandler* found = facility_table().find(name);
-        if (!found) return fail(fmt::format("{} is not available in this build", name));
+    if (const CommandHandler* found = built_in.find(name)) {
         handler = *found;
+    } else if (auto* added = app.state<AddedFacilities>()) {
+        std::lock_guard lock(added->mutex);
+        if (const CommandHandler* own = added->table.find(name)) handler = *own;
     }
+    if (!handler)
+        return fail(ErrorKind::NotFound, fmt::format("{} is not available in this build", name));
     CommandContext ctx(app, window, name, args);
     return handler(ctx);
 }

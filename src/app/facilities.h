@@ -9,8 +9,8 @@ namespace tandlet::app {
 // Facilities granted to every page; anything else is refused.
 bool facility_granted(const std::string& name);
 
-// Adds a facility implementation (the updater registers its own).
-void register_facility(const std::string& name, CommandHandler handler);
+// Adds a facility implementation to this application (the updater registers its own).
+void register_facility(platform::App& app, const std::string& name, CommandHandler handler);
 
 Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
                              const Json& args);

@@ -13,6 +13,7 @@
 #include "window/settings.h"
 #include "window/settings_commands.h"
 #include "window/tray.h"
+#include "window/tray_popover.h"
 #include "window/update_request.h"
 
 namespace tandlet::app {
@@ -20,6 +21,13 @@ namespace tandlet::app {
 void register_managed_state(platform::App& app) {
     app.manage(std::make_shared<timer::TimerState>());
     app.manage(std::make_shared<window::UpdateRequestState>());
+    app.manage(std::make_shared<window::SettingsState>());
+    app.manage(std::make_shared<window::PetMood>());
+    app.manage(std::make_shared<window::MenuBarPetState>());
+    app.manage(std::make_shared<window::DesktopPetState>());
+    app.manage(std::make_shared<window::NotchState>());
+    app.manage(std::make_shared<window::PopoverState>());
+    app.manage(std::make_shared<system::AppearanceWatcherState>());
     updater::register_updater_facilities(app);
 }
 
@@ -60,13 +68,17 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
         report_failure("the tray icon could not be set up", tray.error());
     if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet)
         report_failure("the tray pet could not be drawn", pet.error());
-    // 8. Workers, in order: appearance watcher, timer, menu bar pet, desktop pet.
+    // 8. Workers, in order: appearance watcher, timer, menu bar pet, desktop pet. Each is a
+    // step on the main loop, scheduled only while it has something to do.
     if (options.start_workers) {
-        system::spawn_appearance_watcher(app);
-        timer::spawn_timer_worker(app);
-        window::spawn_menu_bar_pet_worker(app);
-        window::spawn_native_desktop_pet_worker(app);
+        system::start_appearance_watcher(app);
+        timer::start_timer_worker(app);
+        window::start_menu_bar_pet_worker(app);
+        window::start_native_desktop_pet_worker(app);
     }
+    if (options.ready_popover && !app.has_window(window::kTrayPopoverLabel))
+        if (Status created = window::create_popover(app); !created)
+            report_failure("the timer popover could not be prepared", created.error());
     return {};
 }
 

@@ -9,6 +9,9 @@ namespace tandlet::app {
 struct SetupOptions {
     // Production starts the worker threads; tests and the driver run their steps instead.
     bool start_workers = true;
+    // The desktop program builds the tray popover (hidden) at start, so that its first open
+    // shows a loaded page at once; elsewhere it is built on its first open.
+    bool ready_popover = false;
 };
 
 void register_managed_state(platform::App& app);

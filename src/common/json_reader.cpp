@@ -76,16 +76,18 @@ Result<J> read(std::string_view text) {
                            /*ignore_comments=*/false);
         if (nul == std::string_view::npos) return value;
     } catch (const TooDeep&) {
-        return fail(fault_at(text, first_too_deep(text, kMaxJsonDepth),
+        return fail(ErrorKind::Corrupt,
+                    fault_at(text, first_too_deep(text, kMaxJsonDepth),
                              fmt::format("nested deeper than {} levels", kMaxJsonDepth)));
     } catch (const typename J::parse_error& e) {
         // The parser counts bytes from 1; its error lies before the NUL when at most `nul`.
-        if (nul == std::string_view::npos || e.byte <= nul) return fail(without_tag(e.what()));
+        if (nul == std::string_view::npos || e.byte <= nul)
+            return fail(ErrorKind::Corrupt, without_tag(e.what()));
     } catch (const typename J::exception& e) {
         // A number too large for a double: met before any NUL, where the parser stops.
-        return fail(without_tag(e.what()));
+        return fail(ErrorKind::Corrupt, without_tag(e.what()));
     }
-    return fail(fault_at(text, nul, "unexpected NUL byte"));
+    return fail(ErrorKind::Corrupt, fault_at(text, nul, "unexpected NUL byte"));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 
 // Reads text that must hold exactly one JSON value, with white space around it at most.
 // Every byte counts: a NUL byte is an ordinary (and invalid) character, so nothing after the
-// value is ever dropped. The error is a description such as "parse error at line 3, column 7:
-// ...", naming where the text went wrong.
+// value is ever dropped. The error (of kind Corrupt) is a description such as "parse error at
+// line 3, column 7: ...", naming where the text went wrong.
 Result<Json> read_json(std::string_view text);
 // The same, for values kept with sorted keys (stored files).
 Result<SortedJson> read_sorted_json(std::string_view text);

@@ -1,6 +1,7 @@
 #pragma once
-// Errors are values across the command boundary: a result carries either a value or the
-// error text that reaches the page unchanged.
+// Errors are values across the command boundary: a result carries either a value or an error,
+// whose text reaches the page unchanged and whose kind lets code tell failures apart without
+// reading the text.
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -8,12 +9,55 @@
 
 namespace tandlet {
 
+// What sort of failure an error is. `Failed` is the kind of an error nobody classified.
+enum class ErrorKind {
+    Failed,
+    InvalidArgument,  // the caller's input is malformed or out of range
+    NotFound,         // what was asked for does not exist
+    Unavailable,      // a part of the program or system cannot serve the request now
+    Refused,          // the request is understood but not allowed here
+    Io,               // reading or writing a file or the database failed
+    Corrupt,          // stored or received data does not have the expected shape
+    Network,          // a transfer failed or timed out
+    Signature,        // a signature or key did not verify
+};
+
+// The kind's name, for logs and test messages.
+constexpr const char* to_string(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Failed:
+            return "failed";
+        case ErrorKind::InvalidArgument:
+            return "invalid argument";
+        case ErrorKind::NotFound:
+            return "not found";
+        case ErrorKind::Unavailable:
+            return "unavailable";
+        case ErrorKind::Refused:
+            return "refused";
+        case ErrorKind::Io:
+            return "I/O";
+        case ErrorKind::Corrupt:
+            return "corrupt";
+        case ErrorKind::Network:
+            return "network";
+        case ErrorKind::Signature:
+            return "signature";
+    }
+    return "failed";
+}
+
 struct Error {
     std::string text;
+    ErrorKind kind = ErrorKind::Failed;
 };
 
 inline Error fail(std::string text) {
     return Error{std::move(text)};
+}
+
+inline Error fail(ErrorKind kind, std::string text) {
+    return Error{std::move(text), kind};
 }
 
 template <class T>
@@ -37,6 +81,7 @@ class [[nodiscard]] Result {
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     const std::string& error() const { return std::get<1>(v_).text; }
+    ErrorKind kind() const { return std::get<1>(v_).kind; }
     Error take_error() && { return std::get<1>(std::move(v_)); }
 
   private:
@@ -47,25 +92,32 @@ template <>
 class [[nodiscard]] Result<void> {
   public:
     Result() = default;
-    Result(Error error) : error_(std::move(error.text)), failed_(true) {}
+    Result(Error error) : error_(std::move(error)), failed_(true) {}
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { return error_; }
-    Error take_error() && { return Error{std::move(error_)}; }
+    const std::string& error() const { return error_.text; }
+    ErrorKind kind() const { return error_.kind; }
+    Error take_error() && { return std::move(error_); }
 
   private:
-    std::string error_;
+    Error error_;
     bool failed_ = false;
 };
 
 using Status = Result<void>;
 
-// Prefixes an error's text ("Failed to x: " + cause), the shape every error message takes.
+// Prefixes an error's text ("Failed to x: " + cause), the shape every error message takes;
+// the kind stays the cause's.
 template <class T>
 Result<T> with_context(Result<T> r, const std::string& prefix) {
     if (r.ok()) return r;
-    return Error{prefix + r.error()};
+    return Error{prefix + r.error(), r.kind()};
+}
+
+inline Error with_context(Error error, const std::string& prefix) {
+    error.text.insert(0, prefix);
+    return error;
 }
 
 }  // namespace tandlet

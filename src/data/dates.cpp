@@ -24,16 +24,17 @@ bool is_digit(char c) {
 Result<int> fixed_digits(std::string_view text, size_t& pos, size_t width) {
     int value = 0;
     for (size_t i = 0; i < width; ++i, ++pos) {
-        if (pos >= text.size()) return fail(kTooShort);
-        if (!is_digit(text[pos])) return fail(kInvalid);
+        if (pos >= text.size()) return fail(ErrorKind::InvalidArgument, kTooShort);
+        if (!is_digit(text[pos])) return fail(ErrorKind::InvalidArgument, kInvalid);
         value = value * 10 + (text[pos] - '0');
     }
     return value;
 }
 
 Status expect_char(std::string_view text, size_t& pos, std::string_view allowed) {
-    if (pos >= text.size()) return fail(kTooShort);
-    if (allowed.find(text[pos]) == std::string_view::npos) return fail(kInvalid);
+    if (pos >= text.size()) return fail(ErrorKind::InvalidArgument, kTooShort);
+    if (allowed.find(text[pos]) == std::string_view::npos)
+        return fail(ErrorKind::InvalidArgument, kInvalid);
     ++pos;
     return {};
 }
@@ -69,15 +70,16 @@ Result<date::sys_days> parse_date_key(std::string_view text) {
         if (y && m && d) {
             date::year_month_day ymd{date::year{*y}, date::month(unsigned(*m)),
                                      date::day(unsigned(*d))};
-            if (!ymd.ok()) return fail(kOutOfRange);
+            if (!ymd.ok()) return fail(ErrorKind::InvalidArgument, kOutOfRange);
             return date::sys_days{ymd};
         }
     }
     std::istringstream in{std::string(text)};
     date::year_month_day ymd{};
     in >> date::parse("%Y-%m-%d", ymd);
-    if (in.fail()) return fail(describe_date_fault(text));
-    if (in.peek() != std::char_traits<char>::eof()) return fail(kTrailing);
+    if (in.fail()) return fail(ErrorKind::InvalidArgument, describe_date_fault(text));
+    if (in.peek() != std::char_traits<char>::eof())
+        return fail(ErrorKind::InvalidArgument, kTrailing);
     return date::sys_days{ymd};
 }
 
@@ -117,11 +119,12 @@ Result<Rfc3339Time> parse_rfc3339(std::string_view text) {
             if (digits < 9) fraction_ns += (text[pos] - '0') * scale, scale /= 10;
             ++pos, ++digits;
         }
-        if (digits == 0) return fail(pos >= text.size() ? kTooShort : kInvalid);
+        if (digits == 0)
+            return fail(ErrorKind::InvalidArgument, pos >= text.size() ? kTooShort : kInvalid);
     }
 
     int offset_minutes = 0;
-    if (pos >= text.size()) return fail(kTooShort);
+    if (pos >= text.size()) return fail(ErrorKind::InvalidArgument, kTooShort);
     if (text[pos] == 'Z' || text[pos] == 'z') {
         ++pos;
     } else {
@@ -132,15 +135,16 @@ Result<Rfc3339Time> parse_rfc3339(std::string_view text) {
         if (auto s = expect_char(text, pos, ":"); !s) return std::move(s).take_error();
         auto om = fixed_digits(text, pos, 2);
         if (!om) return std::move(om).take_error();
-        if (*oh > 23 || *om > 59) return fail(kOutOfRange);
+        if (*oh > 23 || *om > 59) return fail(ErrorKind::InvalidArgument, kOutOfRange);
         offset_minutes = sign * (*oh * 60 + *om);
     }
-    if (pos != text.size()) return fail(kTrailing);
+    if (pos != text.size()) return fail(ErrorKind::InvalidArgument, kTrailing);
 
     date::year_month_day ymd{date::year{*year}, date::month(unsigned(*month)),
                              date::day(unsigned(*day))};
     // A second of 60 is a leap second; it stays within its minute and day.
-    if (!ymd.ok() || *hour > 23 || *minute > 59 || *second > 60) return fail(kOutOfRange);
+    if (!ymd.ok() || *hour > 23 || *minute > 59 || *second > 60)
+        return fail(ErrorKind::InvalidArgument, kOutOfRange);
     Rfc3339Time t;
     t.local_day = date::local_days{ymd};
     t.local_time_of_day =

@@ -27,7 +27,7 @@ struct StoredRow {
 
 template <class T>
 Error read_failure(Result<T>&& r) {
-    return fail("Failed to read focus session: " + std::move(r).take_error().text);
+    return with_context(std::move(r).take_error(), "Failed to read focus session: ");
 }
 
 Result<StoredRow> read_row(const Statement& stmt) {
@@ -94,7 +94,8 @@ std::string csv_field(std::string_view text) {
 Result<ExportFormat> export_format(std::string_view text) {
     if (text == "csv") return ExportFormat::Csv;
     if (text == "json") return ExportFormat::Json;
-    return fail(fmt::format("unknown export format \"{}\" (use csv or json)", text));
+    return fail(ErrorKind::InvalidArgument,
+                fmt::format("unknown export format \"{}\" (use csv or json)", text));
 }
 
 Result<ExportRange> export_range(const std::optional<std::string>& from,
@@ -105,38 +106,43 @@ Result<ExportRange> export_range(const std::optional<std::string>& from,
         auto day = parse_date_key(**value);
         if (!day || format_date_key(*day) != **value)
             return fail(
+                ErrorKind::InvalidArgument,
                 fmt::format("{}: \"{}\" is not a date of the form YYYY-MM-DD", name, **value));
     }
     // Date keys of this form order as text.
     if (from && to && *from > *to)
-        return fail(fmt::format("--from {} is after --to {}", *from, *to));
+        return fail(ErrorKind::InvalidArgument,
+                    fmt::format("--from {} is after --to {}", *from, *to));
     return ExportRange{from, to};
 }
 
 Result<Connection> open_history_read_only(const std::filesystem::path& database) {
     auto db = Connection::open_read_only(database.string());
     if (!db)
-        return fail(fmt::format("Failed to open database {}: {}", database.string(), db.error()));
+        return fail(ErrorKind::Io,
+                    fmt::format("Failed to open database {}: {}", database.string(), db.error()));
     if (auto s = db->set_busy_timeout(kBusyTimeoutMs); !s)
-        return fail(fmt::format("Failed to open database {}: {}", database.string(), s.error()));
+        return fail(ErrorKind::Io,
+                    fmt::format("Failed to open database {}: {}", database.string(), s.error()));
     return db;
 }
 
 Status write_history(Connection& db, ExportFormat format, const ExportRange& range,
                      std::ostream& out) {
     auto stmt = db.prepare(select_statement(range));
-    if (!stmt) return fail("Failed to read focus sessions: " + stmt.error());
+    if (!stmt) return with_context(std::move(stmt).take_error(), "Failed to read focus sessions: ");
     int index = 1;
     for (const auto& bound : {range.from, range.to}) {
         if (!bound) continue;
         if (auto s = stmt->bind_text(index++, *bound); !s)
-            return fail("Failed to read focus sessions: " + s.error());
+            return with_context(std::move(s), "Failed to read focus sessions: ");
     }
     if (format == ExportFormat::Csv) write_csv_header(out);
     if (format == ExportFormat::Json) out << '[';
     for (size_t n = 0;; ++n) {
         auto more = stmt->step();
-        if (!more) return fail("Failed to read focus sessions: " + more.error());
+        if (!more)
+            return with_context(std::move(more).take_error(), "Failed to read focus sessions: ");
         if (!*more) break;
         auto row = read_row(*stmt);
         if (!row) return std::move(row).take_error();
@@ -147,7 +153,8 @@ Status write_history(Connection& db, ExportFormat format, const ExportRange& ran
     }
     if (format == ExportFormat::Json) out << "\n]\n";
     out.flush();
-    if (!out) return fail("Failed to write the focus history: the output was closed");
+    if (!out)
+        return fail(ErrorKind::Io, "Failed to write the focus history: the output was closed");
     return {};
 }
 

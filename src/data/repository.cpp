@@ -18,12 +18,14 @@ uint32_t low32(int64_t value) {
 
 template <class T>
 Error with_prefix(const char* prefix, Result<T>&& r) {
-    return fail(prefix + std::move(r).take_error().text);
+    return with_context(std::move(r).take_error(), prefix);
 }
 
 Result<date::sys_days> parse_date_argument(std::string_view text) {
     auto day = parse_date_key(text);
-    if (!day) return fail(fmt::format("Failed to parse date {}: {}", text, day.error()));
+    if (!day)
+        return fail(ErrorKind::InvalidArgument,
+                    fmt::format("Failed to parse date {}: {}", text, day.error()));
     return day;
 }
 
@@ -36,7 +38,9 @@ Result<FocusSession> load_session(Connection& db, int64_t id) {
     if (auto s = stmt->bind_int64(1, id); !s) return with_prefix(prefix, std::move(s));
     auto row = stmt->step();
     if (!row) return with_prefix(prefix, std::move(row));
-    if (!*row) return fail(std::string(prefix) + "no session with id " + std::to_string(id));
+    if (!*row)
+        return fail(ErrorKind::NotFound,
+                    std::string(prefix) + "no session with id " + std::to_string(id));
     FocusSession session;
     auto row_id = stmt->column_int64(0);
     auto started = stmt->column_text(1);
@@ -141,7 +145,7 @@ bool has_four_digit_year(date::sys_days day) {
 
 Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session) {
     if (session.duration_seconds == 0)
-        return fail("Focus session duration must be greater than zero");
+        return fail(ErrorKind::InvalidArgument, "Focus session duration must be greater than zero");
     auto started = parse_rfc3339(session.started_at);
     if (!started) return with_prefix("Failed to parse session started_at: ", std::move(started));
     const std::string focus_date =
@@ -157,7 +161,7 @@ Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSess
         if (!s) return with_prefix(prefix, std::move(s));
     auto row = stmt->step();
     if (!row) return with_prefix(prefix, std::move(row));
-    if (*row) return fail(std::string(prefix) + "the insert returned rows");
+    if (*row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the insert returned rows");
     return load_session(db, db.last_insert_rowid());
 }
 
@@ -168,7 +172,7 @@ Result<DailySummary> daily_summary(Connection& db, std::string_view date) {
     if (auto s = stmt->bind_text(1, date); !s) return with_prefix(prefix, std::move(s));
     auto row = stmt->step();
     if (!row) return with_prefix(prefix, std::move(row));
-    if (!*row) return fail(std::string(prefix) + "the query returned no row");
+    if (!*row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the query returned no row");
     auto seconds = stmt->column_int64(0);
     auto count = stmt->column_int64(1);
     if (!seconds) return with_prefix(prefix, std::move(seconds));
@@ -182,7 +186,9 @@ Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date
     if (!start) return std::move(start).take_error();
     auto end = parse_date_argument(end_date);
     if (!end) return std::move(end).take_error();
-    if (*end < *start) return fail("Hourly summary start date must be before or equal to end date");
+    if (*end < *start)
+        return fail(ErrorKind::InvalidArgument,
+                    "Hourly summary start date must be before or equal to end date");
 
     HourlySummary buckets{};
     for (uint32_t hour = 0; hour < 24; ++hour) buckets[hour].hour = hour;
@@ -267,7 +273,9 @@ Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_d
     if (!start) return std::move(start).take_error();
     auto end = parse_date_argument(end_date);
     if (!end) return std::move(end).take_error();
-    if (*end < *start) return fail("Heatmap start date must be before or equal to end date");
+    if (*end < *start)
+        return fail(ErrorKind::InvalidArgument,
+                    "Heatmap start date must be before or equal to end date");
 
     const bool grouped = has_four_digit_year(*start) && has_four_digit_year(*end);
     std::vector<DayTotals> totals;

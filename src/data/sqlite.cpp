@@ -15,7 +15,7 @@ Result<sqlite3*> open_with(const std::string& path, int flags) {
     if (rc != SQLITE_OK) {
         std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        return fail(std::move(text));
+        return fail(ErrorKind::Io, std::move(text));
     }
     return db;
 }
@@ -50,7 +50,8 @@ Connection::~Connection() {
 }
 
 Status Connection::set_busy_timeout(int milliseconds) {
-    if (sqlite3_busy_timeout(db_, milliseconds) != SQLITE_OK) return fail(error_text());
+    if (sqlite3_busy_timeout(db_, milliseconds) != SQLITE_OK)
+        return fail(ErrorKind::Io, error_text());
     return {};
 }
 
@@ -59,7 +60,7 @@ Status Connection::execute_batch(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : error_text();
         sqlite3_free(message);
-        return fail(std::move(text));
+        return fail(ErrorKind::Io, std::move(text));
     }
     return {};
 }
@@ -68,7 +69,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        return fail(error_text());
+        return fail(ErrorKind::Io, error_text());
     }
     return Statement(db_, stmt);
 }
@@ -100,12 +101,13 @@ Statement::~Statement() {
 Status Statement::bind_text(int index, std::string_view text) {
     if (sqlite3_bind_text(stmt_, index, text.data(), int(text.size()), SQLITE_TRANSIENT) !=
         SQLITE_OK)
-        return fail(sqlite3_errmsg(db_));
+        return fail(ErrorKind::Io, sqlite3_errmsg(db_));
     return {};
 }
 
 Status Statement::bind_int64(int index, int64_t value) {
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return fail(sqlite3_errmsg(db_));
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
+        return fail(ErrorKind::Io, sqlite3_errmsg(db_));
     return {};
 }
 
@@ -116,19 +118,19 @@ Result<bool> Statement::step() {
         case SQLITE_DONE:
             return false;
         default:
-            return fail(sqlite3_errmsg(db_));
+            return fail(ErrorKind::Io, sqlite3_errmsg(db_));
     }
 }
 
 Result<int64_t> Statement::column_int64(int index) const {
     if (sqlite3_column_type(stmt_, index) != SQLITE_INTEGER)
-        return fail("column " + std::to_string(index) + " is not an integer");
+        return fail(ErrorKind::Corrupt, "column " + std::to_string(index) + " is not an integer");
     return int64_t(sqlite3_column_int64(stmt_, index));
 }
 
 Result<std::string_view> Statement::column_text(int index) const {
     if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT)
-        return fail("column " + std::to_string(index) + " is not text");
+        return fail(ErrorKind::Corrupt, "column " + std::to_string(index) + " is not text");
     auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
     return std::string_view(text, size_t(sqlite3_column_bytes(stmt_, index)));
 }

@@ -28,7 +28,8 @@ Status install_schema(Connection& db) {
 
 Result<std::filesystem::path> database_path(const platform::App& app) {
     auto dir = app.data_dir();
-    if (!dir) return fail("Failed to resolve app data directory: " + dir.error());
+    if (!dir)
+        return with_context(std::move(dir).take_error(), "Failed to resolve app data directory: ");
     return *dir / kDatabaseFileName;
 }
 
@@ -41,15 +42,18 @@ Result<Connection> open_store(const platform::App& app) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
-        return fail(
-            fmt::format("Failed to create data directory {}: {}", dir.string(), ec.message()));
+        return fail(ErrorKind::Io, fmt::format("Failed to create data directory {}: {}",
+                                               dir.string(), ec.message()));
 
     auto db = Connection::open(path->string());
-    if (!db) return fail(fmt::format("Failed to open database {}: {}", path->string(), db.error()));
+    if (!db)
+        return fail(ErrorKind::Io,
+                    fmt::format("Failed to open database {}: {}", path->string(), db.error()));
     if (auto s = db->set_busy_timeout(kBusyTimeoutMs); !s)
-        return fail(fmt::format("Failed to open database {}: {}", path->string(), s.error()));
+        return fail(ErrorKind::Io,
+                    fmt::format("Failed to open database {}: {}", path->string(), s.error()));
     if (auto s = install_schema(*db); !s)
-        return fail("Failed to initialize sessions schema: " + s.error());
+        return with_context(std::move(s).take_error(), "Failed to initialize sessions schema: ");
     return db;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The platform seam: everything the portable back end needs from the desktop. Two backends
 // implement it: gtk/ (the Linux desktop) and headless/ (in memory, for tests and the driver).
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,6 +75,13 @@ struct MainScreen {
 };
 
 // One row of the window table; also describes the windows created at run time.
+// When a window's page is loaded, on backends that host pages.
+enum class PageLoad {
+    AtCreation,   // with the window: the page works while hidden
+    OnFirstShow,  // when the window is first shown: nothing to do while hidden
+    Never,        // a window this platform never shows gets no page at all
+};
+
 struct WindowSpec {
     std::string label;
     std::string title;
@@ -84,6 +94,7 @@ struct WindowSpec {
     bool always_on_top = false;
     bool skip_taskbar = false;
     bool hide_on_escape = false;  // a popup: Escape hides it
+    PageLoad page_load = PageLoad::AtCreation;
 };
 
 struct MenuItem {
@@ -116,6 +127,8 @@ struct RgbaImage {
 struct TrayCountdown {
     std::string text;
     uint32_t pet_width = 0;
+
+    bool operator==(const TrayCountdown&) const = default;
 };
 
 enum class PetMouseType { Down, Dragged, Up };
@@ -173,6 +186,24 @@ struct AccentColor {
     double alpha = 1;
 };
 
+// One run of a scheduled step: answers the monotonic deadline (App::monotonic_ms) of its next
+// run, or nothing when it is done.
+using ScheduledStep = std::function<std::optional<int64_t>()>;
+using TaskId = uint64_t;
+
+// Runs steps on the main thread at deadlines of the monotonic clock. The desktop backend
+// wakes its main loop at each deadline and at no other time; the in-memory backend runs
+// steps only when its owner asks, so tests and the driver decide when time passes.
+class Scheduler {
+  public:
+    virtual ~Scheduler() = default;
+    // Any thread. The step runs once the clock has reached the deadline; a deadline already
+    // past runs it as soon as the main thread is free.
+    virtual TaskId schedule(int64_t deadline_ms, ScheduledStep step) = 0;
+    // Any thread. The step does not run again; a finished or unknown task is ignored.
+    virtual void cancel(TaskId task) = 0;
+};
+
 // Target of an event: every window, or one window by label.
 using EventTarget = std::optional<std::string>;
 using EventListener =
@@ -191,6 +222,14 @@ class App {
     // ---- main thread ----
     // Queues work for the main thread; never waits. Callable from any thread.
     virtual void run_on_main(std::function<void()> work) = 0;
+
+    // ---- workers (any thread) ----
+    // Steps that run on the main thread at deadlines.
+    virtual Scheduler& scheduler() = 0;
+    // Work that may block (a history write, a notification): off the main thread, one piece
+    // at a time in the order given, on a thread the application owns and joins when it ends.
+    // The in-memory backend runs it at once on the caller's thread.
+    virtual void run_in_background(std::function<void()> work) = 0;
 
     // ---- windows by label (main thread) ----
     virtual bool has_window(const std::string& label) const = 0;
@@ -255,6 +294,10 @@ class App {
     virtual Notifier& notifier() = 0;
     virtual Autostart& autostart() = 0;
     virtual std::optional<AccentColor> accent_color() = 0;
+    // Main thread: `changed` runs on the main thread whenever the accent colour may have
+    // changed. The desktop backend follows the desktop portal's signal; the in-memory backend
+    // never calls it (its owner runs the appearance watcher's steps).
+    virtual void watch_accent_color(std::function<void()> changed) { (void)changed; }
     virtual Status open_url(const std::string& url) = 0;  // system default handler
     // The desktop's language as a tag such as "zh-CN" or "en-US", as the pages' web view
     // reads it (their "system" language); empty when the desktop names none.
@@ -276,13 +319,38 @@ class App {
         auto it = states_.find(std::type_index(typeid(T)));
         return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+    // State that start-up always registers: reaching it before is a programming error that
+    // ends the program.
+    template <class T>
+    T& required_state() const {
+        if (T* found = state<T>()) return *found;
+        std::fprintf(stderr, "%s is not registered with the application\n", typeid(T).name());
+        std::abort();
+    }
+
+    // Any thread: whether the application is ending. Blocking work that can give up early
+    // (a download) asks, so that the owned threads it runs on are joined promptly.
+    bool ending() const { return ending_.load(); }
 
   protected:
+    // Backends call it as they start to end, before they join their threads.
+    void begin_ending() { ending_ = true; }
+    // Drops the managed state; backends call it first thing when they end, while the
+    // scheduler and the threads that state may use still exist.
+    void release_managed_state() {
+        std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+        {
+            std::lock_guard lock(state_mutex_);
+            states.swap(states_);
+        }
+    }
+
     // Hands the event to the pages of the target windows; fails when it cannot deliver.
     virtual Status deliver(const std::string& name, const Json& payload,
                            const EventTarget& target) = 0;
 
   private:
+    std::atomic<bool> ending_{false};
     mutable std::mutex state_mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
     std::mutex listeners_mutex_;

@@ -1,11 +1,5 @@
 #include "system/appearance_watcher.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
-
 namespace tandlet::system {
 
 std::optional<AppearanceSnapshot> appearance_watcher_step(platform::App& app,
@@ -16,19 +10,23 @@ std::optional<AppearanceSnapshot> appearance_watcher_step(platform::App& app,
     return changed;
 }
 
-void spawn_appearance_watcher(platform::App& app) {
-    try {
-        std::thread([&app] {
-            std::optional<AppearanceSnapshot> last;
-            for (;;) {
-                appearance_watcher_step(app, last);
-                std::this_thread::sleep_for(std::chrono::seconds(2));
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
+namespace {
+
+void pass(platform::App& app, AppearanceWatcherState& state) {
+    std::lock_guard lock(state.mutex);
+    appearance_watcher_step(app, state.last);
+}
+
+}  // namespace
+
+void start_appearance_watcher(platform::App& app) {
+    auto& state = app.required_state<AppearanceWatcherState>();
+    state.worker.start(app.scheduler(), app.monotonic_ms(),
+                       [&app, &state]() -> std::optional<int64_t> {
+                           pass(app, state);
+                           return std::nullopt;
+                       });
+    app.watch_accent_color([&app, &state] { pass(app, state); });
 }
 
 }  // namespace tandlet::system

@@ -40,7 +40,7 @@ Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after
 void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after) {
     bool enabled = true;
     TextLanguage language = TextLanguage::En;
-    if (auto settings = window::load_app_settings(app); settings) {
+    if (auto settings = window::current_app_settings(app); settings) {
         enabled = settings->notifications_enabled;
         language = resolve_text_language(settings->language, app.system_language());
     } else {

@@ -26,9 +26,10 @@ std::optional<NotificationContent> notification_content(timer::TimerPhase new_ph
 Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after,
                            TextLanguage language = TextLanguage::En);
 
-// The timer worker's notification step at a phase end: reads the settings (the caller holds
-// no timer lock), notifies in the interface language when notifications are on, in English
-// when the settings cannot be read, and writes every failure to standard error.
+// The timer worker's notification step at a phase end: reads the settings (from their copy
+// in memory; the caller holds no timer lock), notifies in the interface language when
+// notifications are on, in English when the settings cannot be read, and writes every
+// failure to standard error.
 void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after);
 
 }  // namespace tandlet::system

@@ -1,9 +1,7 @@
 #include "timer/commands.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "common/diagnostics.h"
 #include "data/commands.h"
@@ -25,17 +23,21 @@ TimerState& managed_timer_state(platform::App& app) {
     return *state;
 }
 
-// The phase-end sequence of the worker, run without the timer lock.
+// The phase-end sequence of the worker, run without the timer lock and off the main thread
+// (the database and the notification service may keep it waiting). The order stays: a page
+// that reloads on the announcement finds the new row.
 void on_phase_end(platform::App& app, const TimerSnapshot& before, const TimerSnapshot& after) {
-    const bool focus_completed =
-        before.phase == TimerPhase::Focus &&
-        (after.phase == TimerPhase::ShortBreak || after.phase == TimerPhase::LongBreak);
-    if (focus_completed) {
-        auto recorded = data::record_completed_focus_session(app, before.total_seconds);
-        if (!recorded) report_failure("focus session recording failed", recorded.error());
-    }
-    system::notify_phase_change_if_enabled(app, after);
-    (void)app.emit(kPhaseChanged, to_json(after));
+    app.run_in_background([&app, before, after] {
+        const bool focus_completed =
+            before.phase == TimerPhase::Focus &&
+            (after.phase == TimerPhase::ShortBreak || after.phase == TimerPhase::LongBreak);
+        if (focus_completed) {
+            auto recorded = data::record_completed_focus_session(app, before.total_seconds);
+            if (!recorded) report_failure("focus session recording failed", recorded.error());
+        }
+        system::notify_phase_change_if_enabled(app, after);
+        (void)app.emit(kPhaseChanged, to_json(after));
+    });
 }
 
 }  // namespace
@@ -44,8 +46,10 @@ Result<TimerSnapshot> mutate_and_emit(platform::App& app, TimerState& state,
                                       const EngineOperation& operation) {
     auto engine = state.engine.lock();
     if (!engine) return fail(kTimerUnavailable);
+    const bool was_running = (*engine)->snapshot().is_running;
     TimerSnapshot snapshot = operation(**engine);
     Status published = app.emit(kTick, to_json(snapshot));
+    if (snapshot.is_running != was_running) state.schedule.running_changed(snapshot.is_running);
     engine.reset();
     if (!published) return fail("Failed to emit timer event: " + published.error());
     return snapshot;
@@ -93,13 +97,14 @@ std::optional<TimerSnapshot> timer_worker_step(platform::App& app) {
     return tick.after;
 }
 
-void spawn_timer_worker(platform::App& app) {
-    std::thread([&app] {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            timer_worker_step(app);
-        }
-    }).detach();
+void start_timer_worker(platform::App& app) {
+    TimerState& state = managed_timer_state(app);
+    state.schedule.enable(app, [&app] {
+        std::optional<TimerSnapshot> after = timer_worker_step(app);
+        return after && after->is_running;
+    });
+    if (auto engine = state.engine.lock())
+        if ((*engine)->snapshot().is_running) state.schedule.running_changed(true);
 }
 
 void register_timer_commands(app::CommandTable& table) {

@@ -10,12 +10,15 @@
 #include "common/result.h"
 #include "platform/platform.h"
 #include "timer/engine.h"
+#include "timer/tick_schedule.h"
 
 namespace tandlet::timer {
 
-// Managed state: one mutex over the one engine of the process.
+// Managed state: one mutex over the one engine of the process, and the worker's schedule,
+// which follows the engine under that lock.
 struct TimerState {
     PoisonMutex<TimerEngine> engine;
+    TickSchedule schedule;
 };
 
 inline constexpr const char* kTimerUnavailable = "Timer state is unavailable";
@@ -38,10 +41,12 @@ struct TickOutcome {
 };
 TickOutcome mutate_timer_and_emit(TimerState& state, platform::App& app);
 
-// One pass of the timer worker without its sleep. Returns the snapshot after the tick, or
-// nothing when the timer was not running or is unavailable.
+// One pass of the timer worker: one tick, and at a phase end the recording, notification
+// and announcement, handed to the background in that order. Returns the snapshot after the
+// tick, or nothing when the timer was not running or is unavailable.
 std::optional<TimerSnapshot> timer_worker_step(platform::App& app);
-void spawn_timer_worker(platform::App& app);
+// From now on the worker is scheduled while the timer runs, one pass for every second due.
+void start_timer_worker(platform::App& app);
 
 void register_timer_commands(app::CommandTable& table);
 

@@ -56,10 +56,10 @@ Result<Json> close(const app::CommandContext& ctx) {
 }  // namespace
 
 void register_updater_facilities(platform::App& app) {
-    app.manage(std::make_shared<UpdaterState>(embedded_config()));
-    app::register_facility("updater:check", check);
-    app::register_facility("updater:download_and_install", install);
-    app::register_facility("updater:close", close);
+    app.manage(std::make_shared<UpdaterState>(embedded_config(), [&app] { return app.ending(); }));
+    app::register_facility(app, "updater:check", check);
+    app::register_facility(app, "updater:download_and_install", install);
+    app::register_facility(app, "updater:close", close);
 }
 
 }  // namespace tandlet::updater

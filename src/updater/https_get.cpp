@@ -50,7 +50,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     start_once(t);
     t.received += bytes;
     if (t.request.max_bytes && t.received > t.request.max_bytes) {
-        t.stopped = fail(fmt::format("stopped: the server sent more than the {} byte limit",
+        t.stopped = fail(ErrorKind::Network,
+                         fmt::format("stopped: the server sent more than the {} byte limit",
                                      t.request.max_bytes));
         return CURL_WRITEFUNC_ERROR;
     }
@@ -63,16 +64,28 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (!t.request.should_stop || !t.request.should_stop()) return 0;
+    t.stopped = fail("stopped: the program is ending");
+    return 1;
+}
+
 }  // namespace
 
 Status https_get(const HttpsGet& request, const std::string& what) {
     // The classifier reads "http" and "request" as network trouble; every transport failure
     // below keeps one of them in its text.
     if (!is_https(request.url))
-        return fail(fmt::format("{} refused: only HTTPS addresses are fetched", what));
-    if (!curl_ready()) return fail(fmt::format("{} failed: the HTTP client did not start", what));
+        return fail(ErrorKind::Refused,
+                    fmt::format("{} refused: only HTTPS addresses are fetched", what));
+    if (!curl_ready())
+        return fail(ErrorKind::Unavailable,
+                    fmt::format("{} failed: the HTTP client did not start", what));
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return fail(fmt::format("{} failed: the HTTP client did not start", what));
+    if (!curl)
+        return fail(ErrorKind::Unavailable,
+                    fmt::format("{} failed: the HTTP client did not start", what));
     CURL* c = curl.get();
     Transfer transfer{
         .request = request, .curl = c, .started = false, .received = 0, .stopped = {}};
@@ -94,21 +107,31 @@ Status https_get(const HttpsGet& request, const std::string& what) {
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    if (request.should_stop) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     CURLcode code = curl_easy_perform(c);
-    if (transfer.stopped) return fail(fmt::format("{} {}", what, transfer.stopped->text));
+    if (transfer.stopped)
+        return fail(transfer.stopped->kind, fmt::format("{} {}", what, transfer.stopped->text));
     if (code == CURLE_FILESIZE_EXCEEDED)
-        return fail(fmt::format("{} stopped: the server sent more than the {} byte limit", what,
+        return fail(ErrorKind::Network,
+                    fmt::format("{} stopped: the server sent more than the {} byte limit", what,
                                 request.max_bytes));
     if (code == CURLE_OPERATION_TIMEDOUT)
-        return fail(fmt::format("{} timed out after {} ms", what, request.timeout_ms));
+        return fail(ErrorKind::Network,
+                    fmt::format("{} timed out after {} ms", what, request.timeout_ms));
     if (code != CURLE_OK)
-        return fail(fmt::format("{} request failed: {}", what,
+        return fail(ErrorKind::Network,
+                    fmt::format("{} request failed: {}", what,
                                 error_buffer[0] ? error_buffer : curl_easy_strerror(code)));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200)
-        return fail(fmt::format("{} request failed: the server answered HTTP {}", what, status));
+        return fail(ErrorKind::Network,
+                    fmt::format("{} request failed: the server answered HTTP {}", what, status));
     start_once(transfer);  // an empty body still starts and ends
     return {};
 }

@@ -19,6 +19,8 @@ struct HttpsGet {
     std::function<void(std::optional<std::uint64_t>)> on_start;
     // Called for every chunk of the body; a failure stops the transfer with its text.
     std::function<Status(const char* data, std::size_t size)> on_chunk;
+    // Asked about once a second: true ends the transfer early (the program is ending).
+    std::function<bool()> should_stop;
 };
 
 // `what` names the transfer in error texts ("Update check", "Update download").

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/atomic_file.h"
 #include "common/file_io.h"
 
 namespace tandlet::updater {
@@ -19,16 +20,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Error install_error(const std::string& step, int error) {
-    return fail(fmt::format("Could not install the update: {}: {}", step, std::strerror(error)));
+Error install_error(const std::string& step, const std::string& cause) {
+    return fail(ErrorKind::Io, fmt::format("Could not install the update: {}: {}", step, cause));
 }
 
-// Makes a rename inside `dir` survive a crash.
-void sync_directory(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+// The install's words for each step of the replacement.
+Error replace_error(const ReplaceFailure& failure, const fs::path& target) {
+    auto system = [&](const std::string& step) { return install_error(step, failure.cause.text); };
+    switch (failure.step) {
+        case ReplaceStep::Create:
+            return system("creating a file beside " + target.string());
+        case ReplaceStep::Write:
+            return with_context(failure.cause,
+                                "Could not install the update: writing the new program: ");
+        case ReplaceStep::Mode:
+            return system("setting the mode");
+        case ReplaceStep::Sync:
+            return system("flushing the new program");
+        case ReplaceStep::Close:
+            return system("closing the new program");
+        case ReplaceStep::Rename:
+            return system("replacing " + target.string());
+    }
+    return failure.cause;
 }
 
 }  // namespace
@@ -37,14 +51,15 @@ Result<fs::path> install_target(const fs::path& configured) {
     if (!configured.empty()) return configured;
     std::error_code ec;
     fs::path running = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return install_error("finding the running program", ec.value());
+    if (ec) return install_error("finding the running program", ec.message());
     return running;
 }
 
 Status check_replaceable(const fs::path& target) {
     const fs::path folder = target.parent_path();
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return fail(fmt::format("Could not install the update: {} is not writable: {}",
+        return fail(ErrorKind::Refused,
+                    fmt::format("Could not install the update: {} is not writable: {}",
                                 folder.string(), std::strerror(errno)));
     return {};
 }
@@ -52,40 +67,23 @@ Status check_replaceable(const fs::path& target) {
 Status replace_executable(const fs::path& target, const SpoolFile& contents) {
     struct stat old_stat {};
     if (::stat(target.c_str(), &old_stat) != 0)
-        return install_error("reading " + target.string(), errno);
+        return install_error("reading " + target.string(), std::strerror(errno));
     if (!S_ISREG(old_stat.st_mode))
         return fail(
+            ErrorKind::Io,
             fmt::format("Could not install the update: {} is not a regular file", target.string()));
-    const mode_t mode = old_stat.st_mode & 07777;
-
-    std::string temp =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return install_error("creating a file beside " + target.string(), errno);
-    auto abandon = [&](Error e) -> Status {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return e;
-    };
-    Status written = contents.read_all([&](const char* data, std::size_t size) -> Status {
-        if (Status s = write_all(fd, std::string_view(data, size)); !s)
-            return fail("Could not install the update: writing the new program: " + s.error());
-        return {};
-    });
-    if (!written) return abandon(std::move(written).take_error());
-    if (::fchmod(fd, mode) != 0) return abandon(install_error("setting the mode", errno));
-    if (::fsync(fd) != 0) return abandon(install_error("flushing the new program", errno));
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        return install_error("closing the new program", error);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        return install_error("replacing " + target.string(), error);
-    }
-    sync_directory(target.parent_path());
+    const fs::path temporary =
+        target.parent_path() / fmt::format(".{}.{}.tmp", target.filename().string(), ::getpid());
+    auto failure =
+        replace_file({.target = target,
+                      .temporary = temporary,
+                      .mode = old_stat.st_mode & 07777,
+                      .write = [&](int fd) {
+                          return contents.read_all([&](const char* data, std::size_t size) {
+                              return write_all(fd, std::string_view(data, size));
+                          });
+                      }});
+    if (failure) return replace_error(*failure, target);
     return {};
 }
 

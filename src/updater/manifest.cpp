@@ -60,6 +60,7 @@ std::optional<std::string> optional_text(const SortedJson& manifest, const char*
 Result<SemVer> parse_semver(std::string_view text) {
     auto invalid = [&] {
         return fail(
+            ErrorKind::Corrupt,
             fmt::format("Invalid version \"{}\": could not parse it as a semantic version", text));
     };
     std::string_view s = text;
@@ -106,11 +107,12 @@ Result<Manifest> parse_manifest(std::string_view body) {
     // The reader's description is left out: it quotes the manifest, and the update page
     // classifies failures by the words in their text.
     auto read = read_sorted_json(body);
-    if (!read || !read->is_object()) return fail("The update manifest is not a valid JSON object");
+    if (!read || !read->is_object())
+        return fail(ErrorKind::Corrupt, "The update manifest is not a valid JSON object");
     const SortedJson& json = *read;
     auto version = json.find("version");
     if (version == json.end() || !version->is_string())
-        return fail("The update manifest has no version text");
+        return fail(ErrorKind::Corrupt, "The update manifest has no version text");
     Manifest manifest;
     manifest.version = version->get<std::string>();
     auto semver = parse_semver(manifest.version);
@@ -120,7 +122,7 @@ Result<Manifest> parse_manifest(std::string_view body) {
     manifest.pub_date = optional_text(json, "pub_date");
     auto platforms = json.find("platforms");
     if (platforms == json.end() || !platforms->is_object())
-        return fail("The update manifest lists no platforms");
+        return fail(ErrorKind::Corrupt, "The update manifest lists no platforms");
     manifest.platforms = *platforms;
     return manifest;
 }
@@ -128,19 +130,23 @@ Result<Manifest> parse_manifest(std::string_view body) {
 Result<Artefact> platform_artefact(const Manifest& manifest, const std::string& platform_key) {
     auto entry = manifest.platforms.find(platform_key);
     if (entry == manifest.platforms.end() || !entry->is_object())
-        return fail(fmt::format(
-            "No update for this platform: the release has no build for the architecture {}",
-            platform_key));
+        return fail(
+            ErrorKind::NotFound,
+            fmt::format(
+                "No update for this platform: the release has no build for the architecture {}",
+                platform_key));
     Artefact artefact;
     auto url = entry->find("url");
     if (url == entry->end() || !url->is_string() || url->get<std::string>().empty())
         return fail(
+            ErrorKind::Corrupt,
             fmt::format("The update manifest gives no download address for {}", platform_key));
     artefact.url = url->get<std::string>();
     auto signature = entry->find("signature");
     if (signature == entry->end() || !signature->is_string() ||
         signature->get<std::string>().empty())
-        return fail(fmt::format("The update signature is missing for {}", platform_key));
+        return fail(ErrorKind::Corrupt,
+                    fmt::format("The update signature is missing for {}", platform_key));
     artefact.signature = signature->get<std::string>();
     return artefact;
 }

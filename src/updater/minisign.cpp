@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
+#include "common/base64.h"
+
 namespace tandlet::updater {
 
 namespace {
@@ -19,18 +21,6 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 bool sodium_ready() {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-    std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), " \r\n\t", &length,
-                          &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size())
-        return std::nullopt;
-    out.resize(length);
-    return out;
 }
 
 // The file text itself, or decoded from Base64 when it does not start like one.
@@ -64,15 +54,18 @@ std::string key_id_text(const KeyId& id) {
 }
 
 Result<PublicKey> parse_public_key(std::string_view text) {
-    if (!sodium_ready()) return fail("Signature verification failed: libsodium did not start");
+    if (!sodium_ready())
+        return fail(ErrorKind::Unavailable,
+                    "Signature verification failed: libsodium did not start");
     auto file = file_text(text);
-    if (!file) return fail("The updater's public key is not valid Base64");
+    if (!file) return fail(ErrorKind::Signature, "The updater's public key is not valid Base64");
     auto lines = lines_of(*file);
     if (lines.size() < 2 || lines[0].substr(0, kUntrusted.size()) != kUntrusted)
-        return fail("The updater's public key is not a minisign public key");
+        return fail(ErrorKind::Signature, "The updater's public key is not a minisign public key");
     auto raw = base64_decode(lines[1]);
     if (!raw || raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd')
-        return fail("The updater's public key is not an Ed25519 minisign public key");
+        return fail(ErrorKind::Signature,
+                    "The updater's public key is not an Ed25519 minisign public key");
     PublicKey key;
     std::memcpy(key.key_id.data(), raw->data() + 2, 8);
     std::memcpy(key.key.data(), raw->data() + 10, 32);
@@ -81,21 +74,26 @@ Result<PublicKey> parse_public_key(std::string_view text) {
 
 Result<Signature> parse_signature(std::string_view text) {
     auto file = file_text(text);
-    if (!file) return fail("Signature verification failed: the signature is not valid Base64");
+    if (!file)
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: the signature is not valid Base64");
     auto lines = lines_of(*file);
     if (lines.size() < 4 || lines[0].substr(0, kUntrusted.size()) != kUntrusted ||
         lines[2].substr(0, kTrusted.size()) != kTrusted)
-        return fail("Signature verification failed: the signature is not a minisign signature");
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: the signature is not a minisign signature");
     auto raw = base64_decode(lines[1]);
     if (!raw || raw->size() != 74)
-        return fail("Signature verification failed: the signature line is malformed");
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: the signature line is malformed");
     if ((*raw)[0] != 'E' || (*raw)[1] != 'D')
-        return fail(
-            "Signature verification failed: only prehashed (ED) minisign signatures are "
-            "accepted");
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: only prehashed (ED) minisign signatures are "
+                    "accepted");
     auto global = base64_decode(lines[3]);
     if (!global || global->size() != 64)
-        return fail("Signature verification failed: the trusted comment's signature is malformed");
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: the trusted comment's signature is malformed");
     Signature sig;
     std::memcpy(sig.key_id.data(), raw->data() + 2, 8);
     std::memcpy(sig.signature.data(), raw->data() + 10, 64);
@@ -124,19 +122,25 @@ std::array<std::uint8_t, 64> Prehash::finish() {
 
 Status verify_prehashed(const PublicKey& key, const Signature& sig,
                         const std::array<std::uint8_t, 64>& digest) {
-    if (!sodium_ready()) return fail("Signature verification failed: libsodium did not start");
+    if (!sodium_ready())
+        return fail(ErrorKind::Unavailable,
+                    "Signature verification failed: libsodium did not start");
     if (sig.key_id != key.key_id)
-        return fail(fmt::format(
-            "Signature verification failed: signed with key {}, but the trusted key is {}",
-            key_id_text(sig.key_id), key_id_text(key.key_id)));
+        return fail(
+            ErrorKind::Signature,
+            fmt::format(
+                "Signature verification failed: signed with key {}, but the trusted key is {}",
+                key_id_text(sig.key_id), key_id_text(key.key_id)));
     if (crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(),
                                     key.key.data()) != 0)
-        return fail("Signature verification failed: the package does not match its signature");
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: the package does not match its signature");
     std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
     global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
     if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
                                     key.key.data()) != 0)
-        return fail("Signature verification failed: the trusted comment was altered");
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: the trusted comment was altered");
     return {};
 }
 

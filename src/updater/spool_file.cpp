@@ -18,7 +18,8 @@ namespace tandlet::updater {
 namespace {
 
 Error spool_error(const std::string& step, int error) {
-    return fail(fmt::format("Update download failed: {}: {}", step, std::strerror(error)));
+    return fail(ErrorKind::Io,
+                fmt::format("Update download failed: {}: {}", step, std::strerror(error)));
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ SpoolFile::~SpoolFile() {
 
 Status SpoolFile::append(const char* data, std::size_t size) {
     if (Status written = write_all(fd_, std::string_view(data, size)); !written)
-        return fail("Update download failed: writing the temporary file: " + written.error());
+        return with_context(std::move(written),
+                            "Update download failed: writing the temporary file: ");
     return {};
 }
 

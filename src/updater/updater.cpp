@@ -30,7 +30,8 @@ void UpdaterState::release(std::uint32_t rid) {
 Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
     const UpdaterConfig& config = state.config();
     if (!config.self_update)
-        return fail(fmt::format("Update check refused: {}", kPackageManagedReason));
+        return fail(ErrorKind::Refused,
+                    fmt::format("Update check refused: {}", kPackageManagedReason));
     auto current = parse_semver(config.current_version);
     if (!current) return std::move(current).take_error();
 
@@ -43,7 +44,8 @@ Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
                  .on_chunk = [&](const char* data, std::size_t size) -> Status {
                      body.append(data, size);
                      return {};
-                 }};
+                 },
+                 .should_stop = state.should_stop()};
     if (Status fetched = https_get(get, "Update check"); !fetched)
         return std::move(fetched).take_error();
 
@@ -67,9 +69,10 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
                             const ProgressSink& progress) {
     const UpdaterConfig& config = state.config();
     if (!config.self_update)
-        return fail(fmt::format("Update download refused: {}", kPackageManagedReason));
+        return fail(ErrorKind::Refused,
+                    fmt::format("Update download refused: {}", kPackageManagedReason));
     auto pending = state.find(rid);
-    if (!pending) return fail("No checked update is available");
+    if (!pending) return fail(ErrorKind::NotFound, "No checked update is available");
     // Key and signature are read before any byte is fetched: a broken one needs no download.
     auto key = parse_public_key(config.public_key);
     if (!key) return std::move(key).take_error();
@@ -106,7 +109,8 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
                      chunk["chunkLength"] = size;
                      if (progress) progress(chunk);
                      return {};
-                 }};
+                 },
+                 .should_stop = state.should_stop()};
     if (Status fetched = https_get(get, "Update download"); !fetched)
         return std::move(fetched).take_error();
     if (progress) progress(event("Finished"));

@@ -31,9 +31,12 @@ struct PendingUpdate {
 // Managed state: the configuration and the updates that checks found.
 class UpdaterState {
   public:
-    explicit UpdaterState(UpdaterConfig config) : config_(std::move(config)) {}
+    // `should_stop` tells a running check or download to give up (the program is ending).
+    explicit UpdaterState(UpdaterConfig config, std::function<bool()> should_stop = {})
+        : config_(std::move(config)), should_stop_(std::move(should_stop)) {}
 
     const UpdaterConfig& config() const { return config_; }
+    const std::function<bool()>& should_stop() const { return should_stop_; }
 
     std::uint32_t hold(PendingUpdate update);
     std::optional<PendingUpdate> find(std::uint32_t rid) const;
@@ -41,6 +44,7 @@ class UpdaterState {
 
   private:
     const UpdaterConfig config_;
+    const std::function<bool()> should_stop_;
     mutable std::mutex mutex_;
     std::uint32_t next_rid_ = 1;
     std::map<std::uint32_t, PendingUpdate> held_;

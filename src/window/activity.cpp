@@ -4,7 +4,6 @@ namespace tandlet::window {
 
 namespace {
 
-constexpr const char* kPopoverLabel = "popover";
 constexpr const char* kActivityUnavailable = "Activity window is unavailable";
 
 Result<Json> null_or_error(Status status) {

@@ -3,11 +3,10 @@
 // the popover put away first so the two never overlap.
 #include "app/command_table.h"
 #include "common/result.h"
+#include "common/windows.h"
 #include "platform/platform.h"
 
 namespace tandlet::window {
-
-inline constexpr const char* kActivityLabel = "activity";
 
 // Hides the popover when it exists, then shows and focuses the activity window. Main thread.
 Status activity_open(platform::App& app);

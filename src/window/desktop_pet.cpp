@@ -1,14 +1,9 @@
 #include "window/desktop_pet.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "common/rounding.h"
 #include "timer/commands.h"
@@ -16,12 +11,6 @@
 #include "window/pet.h"
 
 namespace tandlet::window {
-
-std::atomic<int32_t> NATIVE_DESKTOP_PET_X{0};
-std::atomic<int32_t> NATIVE_DESKTOP_PET_Y{96};
-std::atomic<bool> NATIVE_DESKTOP_PET_VISIBLE{false};
-std::atomic<uint64_t> NATIVE_DESKTOP_PET_FRAME_INDEX{0};
-std::atomic<uint64_t> NATIVE_DESKTOP_PET_VISIBILITY_GENERATION{0};
 
 namespace {
 
@@ -40,7 +29,24 @@ platform::RgbaImage panel_image(const DesktopPetFrameMessage& message) {
     return platform::RgbaImage{message.width, message.height, message.rgba};
 }
 
+// Schedules the worker from now, one frame interval out.
+void schedule_worker(platform::App& app, DesktopPetState& state, uint32_t pet_speed) {
+    auto deadline =
+        std::make_shared<int64_t>(app.monotonic_ms() + desktop_pet_frame_interval_ms(pet_speed));
+    state.worker.start(app.scheduler(), *deadline, [&app, deadline]() -> std::optional<int64_t> {
+        const AppSettings settings = desktop_pet_worker_settings(app);
+        desktop_pet_worker_step(app, settings);
+        *deadline = platform::following_deadline(
+            *deadline, desktop_pet_frame_interval_ms(settings.pet_speed), app.monotonic_ms());
+        return *deadline;
+    });
+}
+
 }  // namespace
+
+DesktopPetState& desktop_pet_state(platform::App& app) {
+    return app.required_state<DesktopPetState>();
+}
 
 int32_t round_to_screen_point(double value) {
     return round_to_int32(value);
@@ -69,11 +75,12 @@ uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed) {
 
 Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
                                                         const AppSettings& settings) {
+    DesktopPetState& state = desktop_pet_state(app);
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    const PetBehavior behavior = choose_pet_behavior(pet_now_ms(app), snapshot);
+    const PetBehavior behavior = choose_pet_behavior(pet_mood(app), pet_now_ms(app), snapshot);
     std::optional<std::string> countdown;
     if (settings.show_desktop_pet_countdown) countdown = pet_countdown_text(snapshot);
-    const uint64_t n = NATIVE_DESKTOP_PET_FRAME_INDEX.fetch_add(1, kRelaxed) + 1;
+    const uint64_t n = state.frame_index.fetch_add(1, kRelaxed) + 1;
 
     const PetRgbaFrame frame = menu_bar_pet_rgba_frame_with_render_options(
         settings.pet_species, behavior, n, std::nullopt, settings.pixel_theme, true);
@@ -82,9 +89,9 @@ Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
         frame, settings.pet_species, behavior, n,
         countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
         settings.pixel_theme, settings.pet_opacity);
-    message.x = NATIVE_DESKTOP_PET_X.load(kRelaxed);
-    message.y = NATIVE_DESKTOP_PET_Y.load(kRelaxed);
-    message.generation = NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.load(kRelaxed);
+    message.x = state.x.load(kRelaxed);
+    message.y = state.y.load(kRelaxed);
+    message.generation = state.visibility_generation.load(kRelaxed);
     // The seam's hand-over queues and cannot fail, so there is no error to report here.
     app.run_on_main(
         [&app, message = std::move(message)] { apply_native_desktop_pet_frame(app, message); });
@@ -93,8 +100,9 @@ Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
 
 void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message) {
     // A frame finished before the last show or hide is never shown.
-    if (!NATIVE_DESKTOP_PET_VISIBLE.load(kRelaxed)) return;
-    if (message.generation != NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.load(kRelaxed)) return;
+    DesktopPetState& state = desktop_pet_state(app);
+    if (!state.visible.load(kRelaxed)) return;
+    if (message.generation != state.visibility_generation.load(kRelaxed)) return;
     platform::DesktopPetSurface& surface = app.desktop_pet_surface();
     const platform::RgbaImage image = panel_image(message);
     if (!surface.exists()) {
@@ -110,8 +118,9 @@ void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMes
 }
 
 Status set_native_desktop_pet_position(platform::App& app, double x, double y) {
-    NATIVE_DESKTOP_PET_X.store(round_to_screen_point(x), kRelaxed);
-    NATIVE_DESKTOP_PET_Y.store(round_to_screen_point(y), kRelaxed);
+    DesktopPetState& state = desktop_pet_state(app);
+    state.x.store(round_to_screen_point(x), kRelaxed);
+    state.y.store(round_to_screen_point(y), kRelaxed);
     app.run_on_main([&app, x, y] {
         platform::DesktopPetSurface& surface = app.desktop_pet_surface();
         if (surface.exists()) surface.set_top_left(x, y);
@@ -120,8 +129,10 @@ Status set_native_desktop_pet_position(platform::App& app, double x, double y) {
 }
 
 Status hide_native_desktop_pet(platform::App& app) {
-    NATIVE_DESKTOP_PET_VISIBLE.store(false, kRelaxed);
-    NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.fetch_add(1, kRelaxed);
+    DesktopPetState& state = desktop_pet_state(app);
+    state.visible.store(false, kRelaxed);
+    state.visibility_generation.fetch_add(1, kRelaxed);
+    state.worker.stop();
     app.run_on_main([&app] {
         platform::DesktopPetSurface& surface = app.desktop_pet_surface();
         if (surface.exists()) surface.order_out();
@@ -134,36 +145,31 @@ Status show_native_desktop_pet(platform::App& app) {
         const platform::LogicalPosition at = desktop_pet_show_position(*primary);
         if (Status s = set_native_desktop_pet_position(app, at.x, at.y); !s) return s;
     }
-    NATIVE_DESKTOP_PET_VISIBLE.store(true, kRelaxed);
-    NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.fetch_add(1, kRelaxed);
-    return schedule_native_desktop_pet_update_with_settings(app, desktop_pet_worker_settings(app));
+    DesktopPetState& state = desktop_pet_state(app);
+    state.visible.store(true, kRelaxed);
+    state.visibility_generation.fetch_add(1, kRelaxed);
+    auto loaded = load_app_settings(app);  // the show reads the file itself
+    const AppSettings settings = loaded ? *loaded : default_app_settings();
+    if (state.worker_started.load(kRelaxed)) schedule_worker(app, state, settings.pet_speed);
+    return schedule_native_desktop_pet_update_with_settings(app, settings);
 }
 
 AppSettings desktop_pet_worker_settings(platform::App& app) {
-    auto settings = load_app_settings(app);
+    auto settings = current_app_settings(app);
     if (!settings) return default_app_settings();
     return *settings;
 }
 
 void desktop_pet_worker_step(platform::App& app, const AppSettings& settings) {
-    if (!NATIVE_DESKTOP_PET_VISIBLE.load(kRelaxed)) return;
+    if (!desktop_pet_state(app).visible.load(kRelaxed)) return;
     (void)schedule_native_desktop_pet_update_with_settings(app, settings);
 }
 
-void spawn_native_desktop_pet_worker(platform::App& app) {
-    try {
-        std::thread([&app] {
-            for (;;) {
-                const AppSettings settings = desktop_pet_worker_settings(app);
-                std::this_thread::sleep_for(
-                    std::chrono::milliseconds(desktop_pet_frame_interval_ms(settings.pet_speed)));
-                desktop_pet_worker_step(app, settings);
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
+void start_native_desktop_pet_worker(platform::App& app) {
+    DesktopPetState& state = desktop_pet_state(app);
+    state.worker_started.store(true, kRelaxed);
+    if (state.visible.load(kRelaxed))
+        schedule_worker(app, state, desktop_pet_worker_settings(app).pet_speed);
 }
 
 }  // namespace tandlet::window

@@ -1,8 +1,9 @@
 #pragma once
 // The floating desktop pet: a 120 x 120 point panel showing the pet four times larger, with
-// the countdown above it. A worker renders and composes frames; the main thread shows them
-// on the seam's DesktopPetSurface and handles press, drag and click. Positions are screen
-// points with the origin at the bottom-left of the main screen, y up (the panel's top-left).
+// the countdown above it. A worker step, scheduled only while the pet is shown, renders and
+// composes frames; the main thread shows them on the seam's DesktopPetSurface and handles
+// press, drag and click. Positions are screen points with the origin at the bottom-left of
+// the main screen, y up (the panel's top-left).
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -11,17 +12,26 @@
 
 #include "common/result.h"
 #include "platform/platform.h"
+#include "platform/scheduled_task.h"
 #include "window/desktop_pet_canvas.h"
 #include "window/pet_sprite.h"
 #include "window/settings.h"
 
 namespace tandlet::window {
 
-extern std::atomic<int32_t> NATIVE_DESKTOP_PET_X;
-extern std::atomic<int32_t> NATIVE_DESKTOP_PET_Y;
-extern std::atomic<bool> NATIVE_DESKTOP_PET_VISIBLE;
-extern std::atomic<uint64_t> NATIVE_DESKTOP_PET_FRAME_INDEX;
-extern std::atomic<uint64_t> NATIVE_DESKTOP_PET_VISIBILITY_GENERATION;
+// Managed state: the panel's top-left (whole points), visibility, frame counter and the
+// generation of the last show or hide, relaxed atomics shared by the step, the display-mode
+// switch and the mouse; and the worker, scheduled while the pet is visible once started.
+struct DesktopPetState {
+    std::atomic<int32_t> x{0};
+    std::atomic<int32_t> y{96};
+    std::atomic<bool> visible{false};
+    std::atomic<uint64_t> frame_index{0};
+    std::atomic<uint64_t> visibility_generation{0};
+    std::atomic<bool> worker_started{false};
+    platform::ScheduledTask worker;
+};
+DesktopPetState& desktop_pet_state(platform::App& app);
 
 // Worker to main thread.
 struct DesktopPetFrameMessage {
@@ -53,15 +63,18 @@ Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
 void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message);
 
 // Shows the pet near the bottom-right corner of the primary monitor's work area (kept
-// wholly inside it), then renders a first frame. Main thread (display-mode switch).
+// wholly inside it), then renders a first frame and schedules the worker. Main thread
+// (display-mode switch). Hiding stops the worker: a hidden pet renders nothing.
 Status show_native_desktop_pet(platform::App& app);
 Status hide_native_desktop_pet(platform::App& app);
 Status set_native_desktop_pet_position(platform::App& app, double x, double y);
 
-// The settings the worker uses: the file's, or the defaults when it cannot be read.
+// The settings the worker uses: the copy of the file's, or the defaults when it cannot be
+// read.
 AppSettings desktop_pet_worker_settings(platform::App& app);
-// One pass of the worker after its sleep: updates the pet when it is visible.
+// One pass of the worker: updates the pet when it is visible.
 void desktop_pet_worker_step(platform::App& app, const AppSettings& settings);
-void spawn_native_desktop_pet_worker(platform::App& app);
+// From now on the worker runs while the pet is visible, every 80 to 260 ms by the pet speed.
+void start_native_desktop_pet_worker(platform::App& app);
 
 }  // namespace tandlet::window

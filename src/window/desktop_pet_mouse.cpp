@@ -35,14 +35,15 @@ void handle_desktop_pet_mouse(platform::App& app, DesktopPetPressState& press,
             const double x = press.origin_x + (event.screen_x - press.screen_x);
             const double y = press.top_y + (event.screen_y - press.screen_y);
             surface.set_top_left(x, y);
-            NATIVE_DESKTOP_PET_X.store(round_to_screen_point(x), std::memory_order_relaxed);
-            NATIVE_DESKTOP_PET_Y.store(round_to_screen_point(y), std::memory_order_relaxed);
+            DesktopPetState& state = desktop_pet_state(app);
+            state.x.store(round_to_screen_point(x), std::memory_order_relaxed);
+            state.y.store(round_to_screen_point(y), std::memory_order_relaxed);
             return;
         }
         case platform::PetMouseType::Up:
             if (!press.dragging && !beyond_click_radius(press, event)) {
-                mark_pet_clicked(pet_now_ms(app));
-                NATIVE_DESKTOP_PET_FRAME_INDEX.fetch_add(1, std::memory_order_relaxed);
+                mark_pet_clicked(pet_mood(app), pet_now_ms(app));
+                desktop_pet_state(app).frame_index.fetch_add(1, std::memory_order_relaxed);
             }
             press.dragging = false;
             return;

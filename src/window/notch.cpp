@@ -8,12 +8,7 @@
 
 namespace tandlet::window {
 
-std::atomic<bool> NOTCH_WINDOW_READY{false};
-std::atomic<bool> NOTCH_WINDOW_WANTS_VISIBILITY{false};
-
 namespace {
-
-constexpr const char* kPetLabel = "pet";
 
 Status with_prefix(Status status, const char* prefix) {
     if (status) return status;
@@ -27,7 +22,7 @@ Status apply_notch_mode(platform::App& app) {
 
     if (!geometry.has_notch) {
         // The saved mode stays "notch"; the settings page tells the user it fell back.
-        NOTCH_WINDOW_WANTS_VISIBILITY = false;
+        notch_state(app).wants_visibility = false;
         if (Status s = hide_window(app, kNotchLabel); !s) return s;
         Json payload = Json::object();
         payload["fallbackReason"] =
@@ -37,7 +32,7 @@ Status apply_notch_mode(platform::App& app) {
     }
 
     if (!app.has_window(kNotchLabel)) return {};
-    NOTCH_WINDOW_WANTS_VISIBILITY = true;
+    notch_state(app).wants_visibility = true;
     const system::ScreenFrame& frame = geometry.window_frame;
     if (Status s = with_prefix(app.set_size(kNotchLabel, {frame.width, frame.height}),
                                "Failed to size notch window");
@@ -56,6 +51,10 @@ Status apply_notch_mode(platform::App& app) {
 
 }  // namespace
 
+NotchState& notch_state(platform::App& app) {
+    return app.required_state<NotchState>();
+}
+
 Status hide_window(platform::App& app, const std::string& label) {
     if (!app.has_window(label)) return {};
     if (Status hidden = app.hide_window(label); !hidden)
@@ -66,12 +65,12 @@ Status hide_window(platform::App& app, const std::string& label) {
 Status apply_display_mode(platform::App& app, DisplayMode mode) {
     switch (mode) {
         case DisplayMode::MenuBar:
-            NOTCH_WINDOW_WANTS_VISIBILITY = false;
+            notch_state(app).wants_visibility = false;
             if (Status s = hide_window(app, kNotchLabel); !s) return s;
             if (Status s = hide_window(app, kPetLabel); !s) return s;
             return hide_native_desktop_pet(app);
         case DisplayMode::Desktop:
-            NOTCH_WINDOW_WANTS_VISIBILITY = false;
+            notch_state(app).wants_visibility = false;
             if (Status s = hide_window(app, kNotchLabel); !s) return s;
             if (Status s = hide_window(app, kPetLabel); !s) return s;
             return show_native_desktop_pet(app);
@@ -82,13 +81,13 @@ Status apply_display_mode(platform::App& app, DisplayMode mode) {
 }
 
 Status show_notch_window_if_ready(platform::App& app) {
-    if (!NOTCH_WINDOW_READY || !NOTCH_WINDOW_WANTS_VISIBILITY || !app.has_window(kNotchLabel))
-        return {};
+    const NotchState& state = notch_state(app);
+    if (!state.window_ready || !state.wants_visibility || !app.has_window(kNotchLabel)) return {};
     return with_prefix(app.show_window(kNotchLabel), "Failed to show notch window");
 }
 
 Status notch_window_ready(platform::App& app) {
-    NOTCH_WINDOW_READY = true;
+    notch_state(app).window_ready = true;
     return show_notch_window_if_ready(app);
 }
 

@@ -7,17 +7,20 @@
 
 #include "app/command_table.h"
 #include "common/result.h"
+#include "common/windows.h"
 #include "platform/platform.h"
 #include "window/settings_model.h"
 
 namespace tandlet::window {
 
-inline constexpr const char* kNotchLabel = "notch";
-
-// Set once the notch page has drawn its first frame; never cleared. Main thread.
-extern std::atomic<bool> NOTCH_WINDOW_READY;
-// Set while notch mode is applied on a screen with a notch. Main thread.
-extern std::atomic<bool> NOTCH_WINDOW_WANTS_VISIBILITY;
+// Managed state of the notch shelf's handshake. Main thread.
+struct NotchState {
+    // Set once the notch page has drawn its first frame; never cleared.
+    std::atomic<bool> window_ready{false};
+    // Set while notch mode is applied on a screen with a notch.
+    std::atomic<bool> wants_visibility{false};
+};
+NotchState& notch_state(platform::App& app);
 
 // Hides the window with that label; a missing window is success.
 Status hide_window(platform::App& app, const std::string& label);

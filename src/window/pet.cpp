@@ -1,26 +1,18 @@
 #include "window/pet.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <system_error>
-#include <thread>
+#include <memory>
 
 #include <fmt/format.h>
 
+#include "app/identity.h"
 #include "timer/commands.h"
 
 namespace tandlet::window {
 
-std::atomic<uint64_t> HAPPY_UNTIL_MS{0};
-std::atomic<uint64_t> EAT_UNTIL_MS{0};
-std::atomic<uint64_t> LAST_MENU_BAR_INTERACTION_MS{0};
-std::atomic<uint32_t> LAST_COMPLETED_FOCUS_SESSIONS{kCompletedSessionsUnset};
-
 namespace {
 
-constexpr const char* kPetTrayId = "tandlet-tray";
+constexpr const char* kPetTrayId = identity::kTrayId;
 constexpr const char* kProductTitle = "Tandlet";
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
@@ -29,8 +21,8 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
                                                         : a + b;
 }
 
-PetBehavior idle_or_sleep(uint64_t now_ms) {
-    const uint64_t last = LAST_MENU_BAR_INTERACTION_MS.load(kRelaxed);
+PetBehavior idle_or_sleep(const PetMood& mood, uint64_t now_ms) {
+    const uint64_t last = mood.last_interaction_ms.load(kRelaxed);
     if (last == 0) return PetBehavior::Idle;
     const uint64_t since = now_ms > last ? now_ms - last : 0;
     return since > kPetDozeAfterMs ? PetBehavior::Sleep : PetBehavior::Idle;
@@ -42,8 +34,16 @@ std::optional<timer::TimerSnapshot> snapshot_or_none(platform::App& app) {
     return *snapshot;
 }
 
-// Species and theme from the settings file; tomato for both when it cannot be read.
-AppSettings settings_or_defaults(platform::App& app) {
+// Species and theme for the worker, from the copy of the settings; tomato for both when the
+// file cannot be read.
+AppSettings worker_settings(platform::App& app) {
+    auto settings = current_app_settings(app);
+    if (!settings) return default_app_settings();
+    return *settings;
+}
+
+// The same, read from the file itself (a tray click).
+AppSettings file_settings(platform::App& app) {
     auto settings = load_app_settings(app);
     if (!settings) return default_app_settings();
     return *settings;
@@ -66,40 +66,54 @@ platform::RgbaImage tray_image(const MenuBarPetFrame& frame) {
     return platform::RgbaImage{frame.width, frame.height, frame.rgba};
 }
 
+MenuBarPetState& menu_bar_pet_state(platform::App& app) {
+    return app.required_state<MenuBarPetState>();
+}
+
+void remember_on_icon(platform::App& app, std::optional<MenuBarPetFrame> frame) {
+    MenuBarPetState& state = menu_bar_pet_state(app);
+    std::lock_guard lock(state.mutex);
+    state.on_icon = std::move(frame);
+}
+
 }  // namespace
+
+PetMood& pet_mood(platform::App& app) {
+    return app.required_state<PetMood>();
+}
 
 uint64_t pet_now_ms(const platform::App& app) {
     const int64_t now = app.wall_ms();
     return now < 0 ? 0 : uint64_t(now);
 }
 
-PetBehavior choose_pet_behavior(uint64_t now_ms,
+PetBehavior choose_pet_behavior(PetMood& mood, uint64_t now_ms,
                                 const std::optional<timer::TimerSnapshot>& snapshot) {
-    if (now_ms < HAPPY_UNTIL_MS.load(kRelaxed)) return PetBehavior::Happy;
-    if (now_ms < EAT_UNTIL_MS.load(kRelaxed)) return PetBehavior::Eat;
-    if (!snapshot) return idle_or_sleep(now_ms);
+    if (now_ms < mood.happy_until_ms.load(kRelaxed)) return PetBehavior::Happy;
+    if (now_ms < mood.eat_until_ms.load(kRelaxed)) return PetBehavior::Eat;
+    if (!snapshot) return idle_or_sleep(mood, now_ms);
 
     const uint32_t completed = snapshot->completed_focus_sessions;
-    uint32_t last = LAST_COMPLETED_FOCUS_SESSIONS.load(kRelaxed);
+    uint32_t last = mood.last_completed_focus_sessions.load(kRelaxed);
     if (last == kCompletedSessionsUnset) {
-        LAST_COMPLETED_FOCUS_SESSIONS.store(completed, kRelaxed);
+        mood.last_completed_focus_sessions.store(completed, kRelaxed);
         last = completed;
     }
     if (completed > last) {
-        LAST_COMPLETED_FOCUS_SESSIONS.store(completed, kRelaxed);
-        EAT_UNTIL_MS.store(saturating_add(now_ms, kPetMoodWindowMs), kRelaxed);
+        mood.last_completed_focus_sessions.store(completed, kRelaxed);
+        mood.eat_until_ms.store(saturating_add(now_ms, kPetMoodWindowMs), kRelaxed);
         return PetBehavior::Eat;
     }
     // A reset brings the count back down: follow it without eating, or the pet would not eat
     // again until the count passed its old value.
-    if (completed < last) LAST_COMPLETED_FOCUS_SESSIONS.store(completed, kRelaxed);
+    if (completed < last) mood.last_completed_focus_sessions.store(completed, kRelaxed);
 
     switch (snapshot->phase) {
         case timer::TimerPhase::ShortBreak:
         case timer::TimerPhase::LongBreak:
             return PetBehavior::Happy;
         case timer::TimerPhase::Idle:
-            return idle_or_sleep(now_ms);
+            return idle_or_sleep(mood, now_ms);
         case timer::TimerPhase::Focus:
             return snapshot->is_running && !snapshot->is_paused ? PetBehavior::Walk
                                                                 : PetBehavior::Idle;
@@ -118,16 +132,18 @@ std::string menu_bar_pet_title(const std::optional<timer::TimerSnapshot>& snapsh
     return "";
 }
 
-void mark_pet_clicked(uint64_t now_ms) {
-    HAPPY_UNTIL_MS.store(saturating_add(now_ms, kPetMoodWindowMs), kRelaxed);
-    LAST_MENU_BAR_INTERACTION_MS.store(now_ms, kRelaxed);
+void mark_pet_clicked(PetMood& mood, uint64_t now_ms) {
+    mood.happy_until_ms.store(saturating_add(now_ms, kPetMoodWindowMs), kRelaxed);
+    mood.last_interaction_ms.store(now_ms, kRelaxed);
 }
 
 void AppMenuBarPetFrameTarget::apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) {
     if (!app_.has_tray(kPetTrayId)) return;
     app_.set_tray_countdown(kPetTrayId, frame.countdown);
-    (void)app_.set_tray_image(kPetTrayId, tray_image(frame));
-    (void)app_.set_tray_title(kPetTrayId, frame.title);
+    const bool shown = app_.set_tray_image(kPetTrayId, tray_image(frame)).ok() &&
+                       app_.set_tray_title(kPetTrayId, frame.title).ok();
+    // A frame that did not reach the icon must not keep the next equal one from it.
+    remember_on_icon(app_, shown ? std::optional<MenuBarPetFrame>(frame) : std::nullopt);
 }
 
 void schedule_menu_bar_pet_frame_update(platform::App& app, MenuBarPetFrame frame) {
@@ -138,43 +154,59 @@ void schedule_menu_bar_pet_frame_update(platform::App& app, MenuBarPetFrame fram
 
 MenuBarPetStep menu_bar_pet_worker_step(platform::App& app, uint64_t n) {
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    const AppSettings settings = settings_or_defaults(app);
+    const AppSettings settings = worker_settings(app);
     MenuBarPetStep step;
-    step.behavior = choose_pet_behavior(pet_now_ms(app), snapshot);
+    step.behavior = choose_pet_behavior(pet_mood(app), pet_now_ms(app), snapshot);
     step.frame = render_menu_bar_frame(settings, step.behavior, n, snapshot);
-    schedule_menu_bar_pet_frame_update(app, step.frame);
+    MenuBarPetState& state = menu_bar_pet_state(app);
+    bool changes_icon = false;
+    {
+        std::lock_guard lock(state.mutex);
+        changes_icon = state.on_icon != step.frame;
+    }
+    // Panels redraw on every new icon: a frame like the one shown is not sent again.
+    if (changes_icon) schedule_menu_bar_pet_frame_update(app, step.frame);
     return step;
 }
 
-void spawn_menu_bar_pet_worker(platform::App& app) {
-    try {
-        std::thread([&app] {
-            for (uint64_t n = 1;; ++n) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kMenuBarPetIntervalMs));
-                menu_bar_pet_worker_step(app, n);
+void start_menu_bar_pet_worker(platform::App& app) {
+    auto deadline = std::make_shared<int64_t>(app.monotonic_ms() + kMenuBarPetIntervalMs);
+    menu_bar_pet_state(app).worker.start(
+        app.scheduler(), *deadline, [&app, deadline]() -> std::optional<int64_t> {
+            uint64_t n = 0;
+            {
+                MenuBarPetState& state = menu_bar_pet_state(app);
+                std::lock_guard lock(state.mutex);
+                n = state.next_frame++;
             }
-        }).detach();
-    } catch (const std::system_error&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
+            menu_bar_pet_worker_step(app, n);
+            *deadline =
+                platform::following_deadline(*deadline, kMenuBarPetIntervalMs, app.monotonic_ms());
+            return *deadline;
+        });
 }
 
 Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
     // Launch counts as an interaction, so the pet dozes off 90 s after start at the earliest.
-    LAST_MENU_BAR_INTERACTION_MS.store(pet_now_ms(app), kRelaxed);
+    pet_mood(app).last_interaction_ms.store(pet_now_ms(app), kRelaxed);
     if (!app.has_tray(kPetTrayId)) return {};
     if (Status s = app.set_tray_title(kPetTrayId, std::string(kProductTitle)); !s) return s;
     PetRgbaFrame rendered = menu_bar_pet_rgba_frame_with_render_options(
         species, PetBehavior::Idle, 0, std::nullopt, default_app_settings().pixel_theme, false);
-    return app.set_tray_image(
-        kPetTrayId, platform::RgbaImage{rendered.width, rendered.height, std::move(rendered.rgba)});
+    MenuBarPetFrame frame{rendered.rgba, rendered.width, rendered.height, kProductTitle, {}};
+    if (Status s = app.set_tray_image(
+            kPetTrayId,
+            platform::RgbaImage{rendered.width, rendered.height, std::move(rendered.rgba)});
+        !s)
+        return s;
+    remember_on_icon(app, std::move(frame));
+    return {};
 }
 
 void trigger_menu_bar_pet_happy(platform::App& app) {
-    mark_pet_clicked(pet_now_ms(app));
+    mark_pet_clicked(pet_mood(app), pet_now_ms(app));
     if (!app.has_tray(kPetTrayId)) return;
-    const AppSettings settings = settings_or_defaults(app);
+    const AppSettings settings = file_settings(app);
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
     AppMenuBarPetFrameTarget(app).apply_menu_bar_pet_frame(
         render_menu_bar_frame(settings, PetBehavior::Happy, 0, snapshot));

@@ -1,27 +1,34 @@
 #pragma once
 // The pet in the tray icon: its shared mood, the rule that picks what it is doing, the
-// 550 ms worker that renders a frame and hands it to the main thread, the start-up frame
-// and the happy trigger of a tray click.
+// 550 ms worker step that renders a frame and hands it to the main thread when the icon
+// changes, the start-up frame and the happy trigger of a tray click.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
 #include "platform/platform.h"
+#include "platform/scheduled_task.h"
 #include "timer/engine.h"
 #include "window/pet_sprite.h"
 #include "window/settings.h"
 
 namespace tandlet::window {
 
-// Mood shared by the tray pet and the desktop pet: wall-clock milliseconds, relaxed atomics.
-extern std::atomic<uint64_t> HAPPY_UNTIL_MS;
-extern std::atomic<uint64_t> EAT_UNTIL_MS;
-extern std::atomic<uint64_t> LAST_MENU_BAR_INTERACTION_MS;  // 0 = never
-extern std::atomic<uint32_t> LAST_COMPLETED_FOCUS_SESSIONS;
 inline constexpr uint32_t kCompletedSessionsUnset = UINT32_MAX;
+
+// Managed state: the mood shared by the tray pet and the desktop pet, in wall-clock
+// milliseconds, read and written by their steps and click handlers as relaxed atomics.
+struct PetMood {
+    std::atomic<uint64_t> happy_until_ms{0};
+    std::atomic<uint64_t> eat_until_ms{0};
+    std::atomic<uint64_t> last_interaction_ms{0};  // 0 = never
+    std::atomic<uint32_t> last_completed_focus_sessions{kCompletedSessionsUnset};
+};
+PetMood& pet_mood(platform::App& app);
 
 inline constexpr uint64_t kPetMoodWindowMs = 1400;
 inline constexpr uint64_t kPetDozeAfterMs = 90'000;
@@ -32,7 +39,7 @@ uint64_t pet_now_ms(const platform::App& app);
 
 // One decision of the behaviour rule at `now`; may store the completed count and start an
 // eat window. The snapshot is empty when the timer state could not be read.
-PetBehavior choose_pet_behavior(uint64_t now_ms,
+PetBehavior choose_pet_behavior(PetMood& mood, uint64_t now_ms,
                                 const std::optional<timer::TimerSnapshot>& snapshot);
 
 // "MM:SS" (minutes at least two digits) for a snapshot that is not idle; otherwise nothing.
@@ -41,7 +48,7 @@ std::optional<std::string> pet_countdown_text(const std::optional<timer::TimerSn
 std::string menu_bar_pet_title(const std::optional<timer::TimerSnapshot>& snapshot);
 
 // Happy for 1.4 s from now and counts as an interaction (tray and desktop pet clicks).
-void mark_pet_clicked(uint64_t now_ms);
+void mark_pet_clicked(PetMood& mood, uint64_t now_ms);
 
 struct MenuBarPetFrame {
     std::vector<uint8_t> rgba;
@@ -50,6 +57,17 @@ struct MenuBarPetFrame {
     std::optional<std::string> title;
     // The countdown painted beside the pet, for trays that show it as text instead.
     std::optional<platform::TrayCountdown> countdown;
+
+    bool operator==(const MenuBarPetFrame&) const = default;
+};
+
+// Managed state of the tray pet's worker: its frame counter, the frame on the icon (so an
+// unchanged frame is not handed over again) and its schedule.
+struct MenuBarPetState {
+    std::mutex mutex;
+    uint64_t next_frame = 1;                 // the worker's counter, starting at 1
+    std::optional<MenuBarPetFrame> on_icon;  // what the icon shows now
+    platform::ScheduledTask worker;
 };
 
 class MenuBarPetFrameTarget {
@@ -60,7 +78,8 @@ class MenuBarPetFrameTarget {
 };
 
 // The application handle as frame target: countdown, image and title on the tray icon
-// "tandlet-tray", dropped when the icon is missing, errors ignored.
+// "tandlet-tray", dropped when the icon is missing, errors ignored; the frame on the icon is
+// remembered.
 class AppMenuBarPetFrameTarget : public MenuBarPetFrameTarget {
   public:
     explicit AppMenuBarPetFrameTarget(platform::App& app) : app_(app) {}
@@ -77,10 +96,11 @@ struct MenuBarPetStep {
     PetBehavior behavior = PetBehavior::Idle;
     MenuBarPetFrame frame;
 };
-// One pass of the worker without its sleep: snapshot, settings, rule, render, hand-over.
+// One pass of the worker: snapshot, settings, rule, render, and the hand-over when the frame
+// differs from the one on the icon.
 MenuBarPetStep menu_bar_pet_worker_step(platform::App& app, uint64_t n);
-// Starts the detached 550 ms worker; the frame counter starts at 1.
-void spawn_menu_bar_pet_worker(platform::App& app);
+// Schedules the worker every 550 ms on the main loop; its frame counter starts at 1.
+void start_menu_bar_pet_worker(platform::App& app);
 
 // Start-up frame (set-up hook, right after the tray): records the launch as an interaction,
 // titles the icon "Tandlet" and shows the idle pet. Errors of the icon are returned.

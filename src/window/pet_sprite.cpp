@@ -6,8 +6,6 @@
 
 namespace tandlet::window {
 
-std::mutex MENU_BAR_ICON_RENDER_LOCK;
-
 namespace {
 
 using namespace sprite;
@@ -149,7 +147,6 @@ PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(PetSpecies species, Pet
                                                          uint64_t n,
                                                          std::optional<std::string_view> countdown,
                                                          PixelTheme theme, bool fixed_origin) {
-    std::lock_guard render_lock(MENU_BAR_ICON_RENDER_LOCK);
     const bool walking = behavior == PetBehavior::Walk;
     const uint32_t base = walking ? 36 : 18;
     uint32_t glyphs = 0;

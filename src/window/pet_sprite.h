@@ -1,10 +1,9 @@
 #pragma once
 // The native pixel pet: an 18-pixel-high sprite of one of six species in one of five
 // behaviours, with an optional countdown beside it, painted into straight RGBA bytes.
-// Pure computation; every render is serialised by MENU_BAR_ICON_RENDER_LOCK.
+// Pure computation: renders share nothing and may run on any thread.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -46,9 +45,5 @@ PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(PetSpecies species, Pet
                                                          uint64_t n,
                                                          std::optional<std::string_view> countdown,
                                                          PixelTheme theme, bool fixed_origin);
-
-// Serialises whole renders. A plain mutex: a holder that unwinds releases it, so the next
-// render simply takes it over.
-extern std::mutex MENU_BAR_ICON_RENDER_LOCK;
 
 }  // namespace tandlet::window

@@ -10,8 +10,6 @@ namespace tandlet::window {
 
 namespace {
 
-constexpr const char* kPopoverLabel = "popover";
-
 // The record as stored: the thirteen keys merged into the file's object, so keys this
 // version does not know survive; a file that is not a JSON object is replaced.
 SortedJson merged_with_file(const std::filesystem::path& path, const AppSettings& settings) {
@@ -44,8 +42,10 @@ Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_s
     if (!path) return std::move(path).take_error();
 
     bool display_mode_changed = true;
+    SettingsState& state = settings_state(app);
+    FileStamp written_stamp;
     {
-        auto guard = lock_settings_io();
+        auto guard = lock_settings_io(state.io);
         if (!guard) return std::move(guard).take_error();
         // An unreadable previous file is no reason to refuse the save; the display mode is
         // then applied whatever it was.
@@ -54,7 +54,9 @@ Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_s
         if (Status written = write_json_atomically(*path, merged_with_file(*path, settings));
             !written)
             return std::move(written).take_error();
+        written_stamp = stamp_of(*path);
     }
+    state.copy.replace(settings, written_stamp);
     // The settings lock is free from here on: the timer and the display mode take their own
     // locks, and switching the display mode reads the settings again.
 

@@ -3,6 +3,7 @@
 // windows.
 #include "app/command_table.h"
 #include "common/result.h"
+#include "common/windows.h"
 #include "platform/platform.h"
 #include "timer/commands.h"
 #include "timer/engine.h"
@@ -11,7 +12,6 @@
 namespace tandlet::window {
 
 inline constexpr const char* kSettingsChanged = "settings:changed";
-inline constexpr const char* kSettingsLabel = "settings";
 
 // Minutes become seconds; the interval is taken as it is.
 timer::TimerConfig timer_config_of(const AppSettings& settings);

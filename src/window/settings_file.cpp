@@ -13,12 +13,11 @@
 
 #include <fmt/format.h>
 
+#include "common/atomic_file.h"
 #include "common/file_io.h"
 #include "common/json_reader.h"
 
 namespace tandlet::window {
-
-constinit PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
 
 namespace {
 
@@ -61,7 +60,7 @@ bool is_valid_utf8(std::string_view s) {
 
 Result<std::string> read_text(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno_text(errno));
+    if (fd < 0) return fail(ErrorKind::Io, errno_text(errno));
     std::string text;
     char buffer[8192];
     for (;;) {
@@ -70,47 +69,54 @@ Result<std::string> read_text(const std::filesystem::path& path) {
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            return fail(errno_text(error));
+            return fail(ErrorKind::Io, errno_text(error));
         }
         if (n == 0) break;
         text.append(buffer, size_t(n));
     }
     ::close(fd);
-    if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+    if (!is_valid_utf8(text)) return fail(ErrorKind::Corrupt, "stream did not contain valid UTF-8");
     return text;
 }
 
-// The steps from the open temporary file to the rename; the caller closes and cleans up.
-Status write_and_commit(int fd, const std::filesystem::path& temporary,
-                        const std::filesystem::path& path, const SortedJson& value) {
-    std::string text;
-    try {
-        text = value.dump(2);
-    } catch (const SortedJson::exception& e) {
-        return fail("Failed to serialize settings: " + reader_message(e));
+// The settings' own words for each step of the replacement.
+Error replace_error(const ReplaceFailure& failure, const std::filesystem::path& temporary,
+                    const std::filesystem::path& path) {
+    const std::string& cause = failure.cause.text;
+    switch (failure.step) {
+        case ReplaceStep::Create:
+            return fail(ErrorKind::Io, fmt::format("Failed to create temporary settings {}: {}",
+                                                   temporary.string(), cause));
+        case ReplaceStep::Write:
+            return failure.cause;
+        case ReplaceStep::Mode:
+        case ReplaceStep::Sync:
+        case ReplaceStep::Close:
+            return fail(ErrorKind::Io, "Failed to sync settings: " + cause);
+        case ReplaceStep::Rename:
+            return fail(ErrorKind::Io,
+                        fmt::format("Failed to commit settings {}: {}", path.string(), cause));
     }
-    if (Status s = write_all(fd, text); !s)
-        return fail("Failed to serialize settings: " + s.error());
-    if (Status s = write_all(fd, "\n"); !s)
-        return fail("Failed to finalize settings: " + s.error());
-    if (::fsync(fd) != 0) return fail("Failed to sync settings: " + errno_text(errno));
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(
-            fmt::format("Failed to commit settings {}: {}", path.string(), errno_text(errno)));
-    return {};
+    return failure.cause;
 }
 
 }  // namespace
 
 Result<std::filesystem::path> settings_file_path(platform::App& app) {
     auto dir = app.config_dir();
-    if (!dir) return fail("Failed to resolve app config directory: " + dir.error());
+    if (!dir)
+        return with_context(std::move(dir).take_error(),
+                            "Failed to resolve app config directory: ");
     return *dir / kSettingsFileName;
 }
 
-Result<SettingsIoGuard> lock_settings_io() {
-    auto guard = SETTINGS_IO_LOCK.lock();
-    if (!guard) return fail(kSettingsLockPoisoned);
+SettingsState& settings_state(platform::App& app) {
+    return app.required_state<SettingsState>();
+}
+
+Result<SettingsIoGuard> lock_settings_io(SettingsIoLock& lock) {
+    auto guard = lock.lock();
+    if (!guard) return fail(ErrorKind::Unavailable, kSettingsLockPoisoned);
     return std::move(*guard);
 }
 
@@ -120,10 +126,12 @@ Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
 
     auto text = read_text(path);
     if (!text)
-        return fail(fmt::format("Failed to read settings {}: {}", path.string(), text.error()));
+        return fail(text.kind(),
+                    fmt::format("Failed to read settings {}: {}", path.string(), text.error()));
     auto value = read_sorted_json(*text);
     if (!value)
-        return fail(fmt::format("Failed to parse settings {}: {}", path.string(), value.error()));
+        return fail(value.kind(),
+                    fmt::format("Failed to parse settings {}: {}", path.string(), value.error()));
 
     // Species that no longer exist, or were never valid, become the tomato in the file too,
     // so the pages and the native pet agree on what is shown.
@@ -139,8 +147,8 @@ Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
 
     auto settings = settings_from_json(*value);
     if (!settings)
-        return fail(
-            fmt::format("Failed to parse settings {}: {}", path.string(), settings.error()));
+        return fail(ErrorKind::Corrupt, fmt::format("Failed to parse settings {}: {}",
+                                                    path.string(), settings.error()));
     if (repaired) {
         if (Status written = write_json_atomically(path, *value); !written)
             return std::move(written).take_error();
@@ -154,22 +162,32 @@ Status write_json_atomically(const std::filesystem::path& path, const SortedJson
         std::error_code ec;
         std::filesystem::create_directories(parent, ec);
         if (ec)
-            return fail(fmt::format("Failed to create settings directory {}: {}", parent.string(),
-                                    ec.message()));
+            return fail(ErrorKind::Io, fmt::format("Failed to create settings directory {}: {}",
+                                                   parent.string(), ec.message()));
     }
 
+    std::string text;
+    try {
+        text = value.dump(2);
+    } catch (const SortedJson::exception& e) {
+        return fail(ErrorKind::InvalidArgument,
+                    "Failed to serialize settings: " + reader_message(e));
+    }
     std::filesystem::path temporary = path;
     temporary.replace_extension(fmt::format("json.{}.tmp", ::getpid()));
-
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(fmt::format("Failed to create temporary settings {}: {}", temporary.string(),
-                                errno_text(errno)));
-    Status written = write_and_commit(fd, temporary, path, value);
-    ::close(fd);
-    // unlink, not remove: a directory standing at the temporary path is not ours to delete.
-    if (!written) (void)::unlink(temporary.c_str());
-    return written;
+    auto failure =
+        replace_file({.target = path,
+                      .temporary = temporary,
+                      .mode = std::nullopt,
+                      .write = [&](int fd) -> Status {
+                          if (Status s = write_all(fd, text); !s)
+                              return with_context(std::move(s), "Failed to serialize settings: ");
+                          if (Status s = write_all(fd, "\n"); !s)
+                              return with_context(std::move(s), "Failed to finalize settings: ");
+                          return {};
+                      }});
+    if (failure) return replace_error(*failure, temporary, path);
+    return {};
 }
 
 std::optional<SortedJson> read_settings_object(const std::filesystem::path& path) {
@@ -180,10 +198,14 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
     return std::move(*value);
 }
 
+Result<AppSettings> current_app_settings(platform::App& app) {
+    return settings_state(app).copy.get(app);
+}
+
 Result<AppSettings> load_app_settings(platform::App& app) {
     auto path = settings_file_path(app);
     if (!path) return std::move(path).take_error();
-    auto guard = lock_settings_io();
+    auto guard = lock_settings_io(settings_state(app).io);
     if (!guard) return std::move(guard).take_error();
     return read_settings_unlocked(*path);
 }

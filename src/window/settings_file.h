@@ -1,6 +1,6 @@
 #pragma once
-// The settings file: its path, the process-wide lock around every access, the read with its
-// species repair, and the atomic write.
+// The settings file: its path, the lock around every access, the read with its species
+// repair, and the atomic write.
 #include <filesystem>
 #include <optional>
 #include <variant>
@@ -9,6 +9,7 @@
 #include "common/poison_mutex.h"
 #include "common/result.h"
 #include "platform/platform.h"
+#include "window/settings_copy.h"
 #include "window/settings_model.h"
 
 namespace tandlet::window {
@@ -16,15 +17,23 @@ namespace tandlet::window {
 inline constexpr const char* kSettingsFileName = "settings.json";
 inline constexpr const char* kSettingsLockPoisoned = "Settings I/O lock is poisoned";
 
-// Held by whoever reads or writes the settings file, for the whole operation. Guards no data.
-extern PoisonMutex<std::monostate> SETTINGS_IO_LOCK;
-using SettingsIoGuard = PoisonMutex<std::monostate>::Guard;
+using SettingsIoLock = PoisonMutex<std::monostate>;
+using SettingsIoGuard = SettingsIoLock::Guard;
+
+// Managed state of the settings file.
+struct SettingsState {
+    // Held by whoever reads or writes the file, for the whole operation. Guards no data.
+    SettingsIoLock io;
+    // What the frequent readers use instead of the file.
+    SettingsCopy copy;
+};
+SettingsState& settings_state(platform::App& app);
 
 // The configuration directory joined with "settings.json".
 Result<std::filesystem::path> settings_file_path(platform::App& app);
 
 // The guard releases the lock when dropped; a poisoned lock gives an error instead.
-Result<SettingsIoGuard> lock_settings_io();
+Result<SettingsIoGuard> lock_settings_io(SettingsIoLock& lock);
 
 // Normalised settings from the file; defaults when it does not exist. The caller holds the
 // lock: an unusable pet species is repaired in the file, which writes it.
@@ -40,5 +49,8 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
 
 // settings_file_path, lock, read, release.
 Result<AppSettings> load_app_settings(platform::App& app);
+// For the frequent readers (the pet workers, the phase end): what load_app_settings would
+// answer now, from the copy in memory while the file has not changed.
+Result<AppSettings> current_app_settings(platform::App& app);
 
 }  // namespace tandlet::window

@@ -65,13 +65,14 @@ void handle_tray_event(platform::App& app, const platform::TrayEvent& event) {
         event.kind != platform::TrayEventKind::Click)
         return;
     int64_t now = app.monotonic_ms();
-    if (!accept_tray_click(LAST_TRAY_CLICK_AT, now)) return;
+    PopoverState& popover = popover_state(app);
+    if (!accept_tray_click(popover.last_tray_click_at, now)) return;
     trigger_menu_bar_pet_happy(app);
 
     if (!app.has_window(kTrayPopoverLabel) && !create_popover(app)) return;
     if (auto visible = app.is_visible(kTrayPopoverLabel); visible && *visible) {
         // A click that arrives right after the show, near it, is the same gesture: keep it.
-        if (!keeps_popover_open(LAST_POPOVER_SHOW, event.position, now))
+        if (!keeps_popover_open(popover.last_popover_show, event.position, now))
             (void)app.hide_window(kTrayPopoverLabel);
         return;
     }

@@ -5,12 +5,10 @@
 // its bottom on the bottom of the work area.
 #include <optional>
 
+#include "common/windows.h"
 #include "platform/platform.h"
 
 namespace tandlet::window {
-
-inline constexpr double kPopoverWidth = 320;
-inline constexpr double kPopoverHeight = 365;
 
 // The click itself when it lies within the tolerance of the icon, else the icon's centre.
 platform::LogicalPosition tray_near_point(platform::LogicalPosition click,

@@ -8,9 +8,6 @@
 
 namespace tandlet::window {
 
-TrayClickRecord LAST_TRAY_CLICK_AT;
-PopoverShowRecord LAST_POPOVER_SHOW;
-
 namespace {
 
 int64_t elapsed_since(int64_t then_ms, int64_t now_ms) {
@@ -43,8 +40,12 @@ bool shown_within_focus_loss_grace(PopoverShowRecord& record, int64_t now_ms) {
     return elapsed_since((***last).at_ms, now_ms) < kFocusLossGraceMs;
 }
 
-bool should_ignore_recent_popover_focus_loss(int64_t now_ms) {
-    return shown_within_focus_loss_grace(LAST_POPOVER_SHOW, now_ms);
+PopoverState& popover_state(platform::App& app) {
+    return app.required_state<PopoverState>();
+}
+
+bool should_ignore_recent_popover_focus_loss(platform::App& app, int64_t now_ms) {
+    return shown_within_focus_loss_grace(popover_state(app).last_popover_show, now_ms);
 }
 
 Status create_popover(platform::App& app) {
@@ -57,7 +58,7 @@ Status create_popover(platform::App& app) {
 
 void register_hide_popover_on_focus_loss(platform::App& app, const std::string& label) {
     app.set_focus_handler(label, [&app, label](bool focused) {
-        if (focused || should_ignore_recent_popover_focus_loss(app.monotonic_ms())) return;
+        if (focused || should_ignore_recent_popover_focus_loss(app, app.monotonic_ms())) return;
         (void)app.hide_window(label);
     });
 }
@@ -65,7 +66,7 @@ void register_hide_popover_on_focus_loss(platform::App& app, const std::string& 
 void show_popover_at_click(platform::App& app, const platform::TrayEvent& click, int64_t now_ms) {
     platform::PhysicalPosition at =
         place_popover(app, kTrayPopoverLabel, click.position, click.rect);
-    if (auto last = LAST_POPOVER_SHOW.lock())
+    if (auto last = popover_state(app).last_popover_show.lock())
         **last = PopoverShow{click.position.x, click.position.y, now_ms};
     (void)app.set_position(kTrayPopoverLabel, at);
     (void)app.set_always_on_top(kTrayPopoverLabel, true);

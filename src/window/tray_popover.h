@@ -8,11 +8,12 @@
 
 #include "common/poison_mutex.h"
 #include "common/result.h"
+#include "common/windows.h"
 #include "platform/platform.h"
 
 namespace tandlet::window {
 
-inline constexpr const char* kTrayPopoverLabel = "popover";
+inline constexpr const char* kTrayPopoverLabel = kPopoverLabel;
 
 inline constexpr int64_t kTrayClickDebounceMs = 150;
 inline constexpr int64_t kFocusLossGraceMs = 250;
@@ -30,10 +31,12 @@ struct PopoverShow {
 using TrayClickRecord = PoisonMutex<std::optional<int64_t>>;
 using PopoverShowRecord = PoisonMutex<std::optional<PopoverShow>>;
 
-// Monotonic time of the last accepted tray click. Main thread.
-extern TrayClickRecord LAST_TRAY_CLICK_AT;
-// The last show of the popover. Main thread.
-extern PopoverShowRecord LAST_POPOVER_SHOW;
+// Managed state of the popover's life around tray clicks. Main thread.
+struct PopoverState {
+    TrayClickRecord last_tray_click_at;  // monotonic time of the last accepted tray click
+    PopoverShowRecord last_popover_show;
+};
+PopoverState& popover_state(platform::App& app);
 
 // Accepts a click unless the last accepted one is under 150 ms old; an accepted click becomes
 // the last one. A poisoned record accepts every click.
@@ -44,7 +47,7 @@ bool keeps_popover_open(PopoverShowRecord& record, platform::LogicalPosition cli
 // True for a show under 250 ms old; false for an empty or poisoned record.
 bool shown_within_focus_loss_grace(PopoverShowRecord& record, int64_t now_ms);
 
-bool should_ignore_recent_popover_focus_loss(int64_t now_ms);
+bool should_ignore_recent_popover_focus_loss(platform::App& app, int64_t now_ms);
 
 // Creates the hidden popover from the window table and wires its focus loss. An error when
 // the window cannot be created.

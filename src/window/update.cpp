@@ -6,7 +6,6 @@ namespace tandlet::window {
 
 namespace {
 
-constexpr const char* kSettingsLabel = "settings";
 constexpr const char* kOnlySettings = "Only Settings can request an update check";
 constexpr const char* kOnlyUpdateWindow = "Only the update window can manage update state";
 constexpr const char* kUpdateCheck = "update:check";

@@ -7,12 +7,11 @@
 #include "app/command_table.h"
 #include "common/json.h"
 #include "common/result.h"
+#include "common/windows.h"
 #include "platform/platform.h"
 #include "window/update_request.h"
 
 namespace tandlet::window {
-
-inline constexpr const char* kUpdateLabel = "update";
 
 // `requesting_window` is the label of the calling window, supplied by the command layer.
 Status update_open(platform::App& app, const std::string& requesting_window, bool manual);

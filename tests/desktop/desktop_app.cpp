@@ -76,7 +76,7 @@ Result<std::filesystem::path> photograph_screen(WebKitWebView* painted, const st
 bool wait_for_start_pages(platform::gtk::GtkApp& app) {
     return spin_until([&] {
         for (const auto& spec : app::window_table()) {
-            if (!spec.create_at_start) continue;
+            if (!spec.create_at_start || spec.page_load != platform::PageLoad::AtCreation) continue;
             WebKitWebView* view = app.web_view(spec.label);
             if (!view || webkit_web_view_is_loading(view) || !webkit_web_view_get_uri(view))
                 return false;
@@ -97,8 +97,10 @@ platform::gtk::GtkApp& desktop_app() {
         bool started = false;
         created->run_on_main([&] {
             if (Status s = app::create_start_windows(*created); !s) ADD_FAILURE() << s.error();
-            // Worker threads stay off: the tests drive everything themselves.
-            if (Status s = app::run_setup_hook(*created, {.start_workers = false}); !s)
+            // Workers stay off: the tests drive everything themselves.
+            if (Status s =
+                    app::run_setup_hook(*created, {.start_workers = false, .ready_popover = true});
+                !s)
                 ADD_FAILURE() << s.error();
             started = true;
         });

@@ -20,8 +20,8 @@ Result<std::string> evaluate(WebKitWebView* view, const std::string& body);
 // screen into the test's artefacts (TANDLET_TEST_ARTIFACTS) and answers the file.
 Result<std::filesystem::path> photograph_screen(WebKitWebView* painted, const std::string& name);
 
-// Runs the loop until every window created at start has loaded its page (document and
-// scripts ran); false when the time ran out first.
+// Runs the loop until every window created at start with its page has loaded it (document
+// and scripts ran); false when the time ran out first.
 bool wait_for_start_pages(platform::gtk::GtkApp& app);
 
 // The application, started once for the whole test program.

@@ -2,18 +2,24 @@
 // run-desktop-test). One application serves every test, as one program would.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "app/dispatcher.h"
+#include "app/facilities.h"
 #include "app/window_table.h"
 #include "common/json.h"
 #include "desktop_app.h"
+#include "updater/facilities.h"
 
 namespace tandlet::desktop_test {
 namespace {
 
-const std::vector<std::string> kStartLabels = {"pet", "notch", "settings", "activity"};
+// The windows whose page is loaded at start: the settings page, and the popover, made ready
+// so that its first open is immediate.
+const std::vector<std::string> kPagesAtStart = {"popover", "settings"};
 
 class DesktopTest : public ::testing::Test {
   protected:
@@ -49,7 +55,7 @@ class DesktopTest : public ::testing::Test {
 TEST_F(DesktopTest, StartWindowsExistHiddenWithTheirTableProperties) {
     for (const auto& spec : app::window_table()) {
         SCOPED_TRACE(spec.label);
-        if (!spec.create_at_start) {
+        if (!spec.create_at_start && spec.label != "popover") {
             EXPECT_FALSE(app().has_window(spec.label));
             continue;
         }
@@ -66,6 +72,12 @@ TEST_F(DesktopTest, StartWindowsExistHiddenWithTheirTableProperties) {
         EXPECT_EQ(size->height, uint32_t(spec.height));
         GdkVisual* visual = gtk_widget_get_visual(GTK_WIDGET(window));
         EXPECT_EQ(gdk_visual_get_depth(visual) == 32, spec.transparent);
+        // A window that never shows has no page; one with nothing to do while hidden gets its
+        // page when first shown.
+        if (spec.page_load != platform::PageLoad::AtCreation) {
+            EXPECT_EQ(view(spec.label), nullptr);
+            continue;
+        }
         // The label was there before the page's own scripts ran, and names this window.
         auto label = evaluate(view(spec.label), "return window.__TANDLET_WINDOW_LABEL__;");
         ASSERT_TRUE(label.ok());
@@ -73,6 +85,29 @@ TEST_F(DesktopTest, StartWindowsExistHiddenWithTheirTableProperties) {
         auto uri = std::string(webkit_web_view_get_uri(view(spec.label)));
         EXPECT_EQ(uri, "tandlet://localhost/" + spec.url);
     }
+}
+
+// The settings page works while hidden: ten seconds after its settings load it starts the
+// day's automatic update check (the update window's page asks the back end), though its
+// window was never shown. (Before any test here that shows the settings window.)
+TEST_F(DesktopTest, TheAutomaticUpdateCheckFiresWithTheSettingsWindowNeverShown) {
+    // The check runs on a thread of its own.
+    std::mutex mutex;
+    std::vector<std::string> asked_by;
+    auto asked = [&] {
+        std::lock_guard lock(mutex);
+        return asked_by;
+    };
+    app::register_facility(app(), "updater:check", [&](const app::CommandContext& ctx) {
+        std::lock_guard lock(mutex);
+        asked_by.push_back(ctx.window);
+        return Result<Json>(Json(nullptr));
+    });
+    ASSERT_TRUE(spin_until([&] { return !asked().empty(); }, std::chrono::seconds(40)))
+        << "no automatic check";
+    EXPECT_EQ(asked(), std::vector<std::string>{"update"});
+    EXPECT_EQ(*app().is_visible("settings"), false);
+    updater::register_updater_facilities(app());
 }
 
 TEST_F(DesktopTest, CommandReplyArrivesAsJsonTextWithKeysInOrder) {
@@ -101,9 +136,9 @@ TEST_F(DesktopTest, ErrorTextsArriveUnchangedAsErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cmd);
-        Json reply = call("activity", c.cmd, c.args);
+        Json reply = call("settings", c.cmd, c.args);
         ASSERT_TRUE(reply.contains("error")) << reply.dump();
-        EXPECT_EQ(reply["error"], backend_error("activity", c.cmd, c.args));
+        EXPECT_EQ(reply["error"], backend_error("settings", c.cmd, c.args));
         EXPECT_EQ(reply["isError"], true);
     }
 }
@@ -111,48 +146,106 @@ TEST_F(DesktopTest, ErrorTextsArriveUnchangedAsErrors) {
 TEST_F(DesktopTest, WindowChangingFacilitiesAreRefusedByName) {
     for (std::string facility : {"window:set_size", "window:show", "window:hide"}) {
         SCOPED_TRACE(facility);
-        Json reply = call("pet", facility, {{"width", 10}, {"height", 10}});
+        Json reply = call("popover", facility, {{"width", 10}, {"height", 10}});
         ASSERT_TRUE(reply.contains("error")) << reply.dump();
         EXPECT_NE(reply["error"].get<std::string>().find(facility), std::string::npos);
     }
-    EXPECT_EQ(*app().is_visible("pet"), false);
-    EXPECT_EQ(app().inner_size("pet")->width, 120u);
+    EXPECT_EQ(*app().is_visible("popover"), false);
+    EXPECT_EQ(app().inner_size("popover")->width, 320u);
     // A granted one answers for the calling window, never for one the page names.
-    Json size = call("notch", "window:inner_size", {{"label", "settings"}});
+    Json size = call("popover", "window:inner_size", {{"label", "settings"}});
     ASSERT_TRUE(size.contains("ok")) << size.dump();
     EXPECT_EQ(Json::parse(size["ok"].get<std::string>()),
-              Json::parse(R"({"width":240,"height":64})"));
+              Json::parse(R"({"width":320,"height":365})"));
 }
 
-TEST_F(DesktopTest, EventsReachEveryTargetPageFromAnyThread) {
+// An event reaches the target pages that listen to it, from any thread; a page that never
+// said it listens, or stopped, is not sent it. A new document starts listening to nothing.
+TEST_F(DesktopTest, EventsReachTheTargetPagesThatListenFromAnyThread) {
     const std::string recorder =
         "window.__seen = []; const next = window.__tandletDispatch;"
         "window.__tandletDispatch = (name, payload) => { window.__seen.push([name, payload]);"
         " if (next) next(name, payload); }; return true;";
-    for (const auto& label : kStartLabels) ASSERT_TRUE(evaluate(view(label), recorder).ok());
+    for (const auto& label : kPagesAtStart) ASSERT_TRUE(evaluate(view(label), recorder).ok());
+    auto listen = [&](const std::string& label, const std::string& event, bool on) {
+        Json reply = call(label, on ? "event:listen" : "event:unlisten", {{"event", event}});
+        ASSERT_TRUE(reply.contains("ok")) << reply.dump();
+    };
+    for (const auto& label : kPagesAtStart)
+        for (const char* event : {"test:main", "test:worker", "test:one"})
+            listen(label, event, true);
+    // The popover stops listening to one event; the settings page never listened to another.
+    listen("popover", "test:worker", false);
+    listen("popover", "test:unheard", true);
 
     Json payload = Json::parse(R"({"z":1,"a":["\u00e9",null,true],"quote":"\"</script>"})");
     ASSERT_TRUE(app().emit("test:main", payload).ok());
-    std::thread worker([&] { EXPECT_TRUE(app().emit("test:worker", Json(42)).ok()); });
+    std::thread worker([&] {
+        EXPECT_TRUE(app().emit("test:worker", Json(42)).ok());
+        EXPECT_TRUE(app().emit("test:unheard", Json(7)).ok());
+    });
     worker.join();
-    ASSERT_TRUE(app().emit("test:one", Json(nullptr), std::string("notch")).ok());
+    ASSERT_TRUE(app().emit("test:one", Json(nullptr), std::string("settings")).ok());
+    ASSERT_TRUE(app().emit("test:last", Json(nullptr)).ok());
+    for (const auto& label : kPagesAtStart) listen(label, "test:last", true);
+    ASSERT_TRUE(app().emit("test:last", Json(nullptr)).ok());
 
-    for (const auto& label : kStartLabels) {
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"settings", {"test:main", "test:worker", "test:one", "test:last"}},
+        {"popover", {"test:main", "test:unheard", "test:last"}},
+    };
+    for (const auto& [label, names] : expected) {
         SCOPED_TRACE(label);
-        size_t expected = label == "notch" ? 3 : 2;
         std::string seen;
         ASSERT_TRUE(spin_until([&] {
             auto r = evaluate(view(label), "return window.__seen;");
             if (!r.ok()) return false;
             seen = *r;
-            return Json::parse(seen).size() >= expected;
+            return Json::parse(seen).size() >= names.size();
         })) << seen;
         Json events = Json::parse(seen);
-        EXPECT_EQ(events.size(), expected);
+        std::vector<std::string> got;
+        for (const auto& event : events) got.push_back(event[0]);
+        EXPECT_EQ(got, names);
         EXPECT_EQ(events[0], Json::array({"test:main", payload}));
-        EXPECT_EQ(events[1], Json::array({"test:worker", 42}));
         EXPECT_EQ(events[0][1].begin().key(), "z") << "payload key order survives";
     }
+    EXPECT_EQ(Json::parse(*evaluate(view("settings"), "return window.__seen;"))[1],
+              Json::array({"test:worker", 42}));
+
+    // A page that loads again starts from nothing: only its client's own requests count.
+    WebKitWebView* popover = view("popover");
+    webkit_web_view_reload(popover);
+    ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(popover); }));
+    ASSERT_TRUE(evaluate(popover, recorder).ok());
+    ASSERT_TRUE(app().emit("test:main", Json(1)).ok());
+    listen("popover", "test:after", true);
+    ASSERT_TRUE(app().emit("test:after", Json(2)).ok());
+    std::string seen;
+    ASSERT_TRUE(spin_until([&] {
+        auto r = evaluate(popover, "return window.__seen;");
+        seen = r.ok() ? *r : "";
+        return r.ok() && !Json::parse(seen).empty();
+    }));
+    EXPECT_EQ(Json::parse(seen), Json::parse(R"([["test:after",2]])"));
+}
+
+// The activity page is loaded the first time its window shows, and stays loaded.
+TEST_F(DesktopTest, TheActivityPageLoadsWhenItsWindowFirstShows) {
+    EXPECT_EQ(view("activity"), nullptr);
+    ASSERT_TRUE(app().show_window("activity").ok());
+    WebKitWebView* activity = view("activity");
+    ASSERT_NE(activity, nullptr);
+    ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(activity); }));
+    EXPECT_STREQ(webkit_web_view_get_uri(activity),
+                 "tandlet://localhost/index.html?window=activity");
+    auto label = evaluate(activity, "return window.__TANDLET_WINDOW_LABEL__;");
+    ASSERT_TRUE(label.ok());
+    EXPECT_EQ(*label, Json("activity").dump());
+    ASSERT_TRUE(app().hide_window("activity").ok());
+    ASSERT_TRUE(app().show_window("activity").ok());
+    EXPECT_EQ(view("activity"), activity);
+    ASSERT_TRUE(app().hide_window("activity").ok());
 }
 
 // The bridge reads page messages with the same bound as every other reader: a request nested
@@ -198,7 +291,7 @@ gboolean record_navigation(GSignalInvocationHint*, guint, const GValue* values, 
 }
 
 TEST_F(DesktopTest, NavigationToAnotherOriginIsRefused) {
-    NavigationWatch watch{view("activity"), {}};
+    NavigationWatch watch{view("settings"), {}};
     auto& seen = watch.seen;
     guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
     gulong hook = g_signal_add_emission_hook(signal, 0, record_navigation, &watch, nullptr);
@@ -206,20 +299,20 @@ TEST_F(DesktopTest, NavigationToAnotherOriginIsRefused) {
          {"https://example.com/", "http://localhost:8080/", "data:text/html,x"}) {
         SCOPED_TRACE(target);
         seen.clear();
-        ASSERT_TRUE(evaluate(view("activity"), "location.href = " + Json(target).dump() +
+        ASSERT_TRUE(evaluate(view("settings"), "location.href = " + Json(target).dump() +
                                                    ";"
                                                    " return true;")
                         .ok());
         ASSERT_TRUE(spin_until([&] { return !seen.empty(); }));
         EXPECT_EQ(seen.front(), target);
         // The refusal reached the page before this later request did.
-        auto where = evaluate(view("activity"), "return location.href;");
+        auto where = evaluate(view("settings"), "return location.href;");
         ASSERT_TRUE(where.ok());
-        EXPECT_EQ(*where, Json("tandlet://localhost/index.html?window=activity").dump());
+        EXPECT_EQ(*where, Json("tandlet://localhost/index.html?window=settings").dump());
     }
     g_signal_remove_emission_hook(signal, hook);
-    EXPECT_STREQ(webkit_web_view_get_uri(view("activity")),
-                 "tandlet://localhost/index.html?window=activity");
+    EXPECT_STREQ(webkit_web_view_get_uri(view("settings")),
+                 "tandlet://localhost/index.html?window=settings");
 }
 
 TEST_F(DesktopTest, AssetsAreServedWithTheirTypesAndAnythingElseIs404) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "bus_peer.h"
@@ -15,6 +16,7 @@
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
 #include "platform/gtk/focus_loss_hides.h"
+#include "platform/gtk/main_loop_scheduler.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/tray_icon_image.h"
 #include "platform/gtk/xdg_autostart.h"
@@ -93,15 +95,13 @@ TEST(Notifications, PostReachesTheServerWithAppNameTextsAndSound) {
     server.release("org.freedesktop.Notifications");
 }
 
-TEST(AccentColour, PortalColourWinsOverTheThemeAndIsReadOffTheMainThread) {
-    platform::gtk::AccentSource source;
-    source.read_theme_colour();
-    // No portal on the bus: the theme's selected background colour.
-    auto theme = off_main([&] { return source.current(); });
-    ASSERT_TRUE(theme.has_value());
-
+// The portal's colour is read when the portal takes its name, followed through its
+// SettingChanged signal and dropped for the theme's when the portal goes; every change is
+// reported, and reading the colour (from any thread) never waits on the bus.
+TEST(AccentColour, FollowsThePortalsSignalAndFallsBackToTheTheme) {
+    constexpr const char* kPath = "/org/freedesktop/portal/desktop";
     BusPeer portal;
-    portal.serve("/org/freedesktop/portal/desktop", R"(<node>
+    portal.serve(kPath, R"(<node>
       <interface name="org.freedesktop.portal.Settings">
         <method name="Read">
           <arg type="s" direction="in"/><arg type="s" direction="in"/>
@@ -117,14 +117,50 @@ TEST(AccentColour, PortalColourWinsOverTheThemeAndIsReadOffTheMainThread) {
                      GVariant* rgb = g_variant_new("(ddd)", 0.2, 0.4, 0.6);
                      return g_variant_new("(v)", g_variant_new_variant(rgb));
                  });
+    platform::gtk::AccentSource source;
+    source.read_theme_colour();
+    int changes = 0;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(bus, nullptr);
+    source.start(bus, [&] { ++changes; });
+    g_object_unref(bus);
+    auto red_is = [&](double red) {
+        auto colour = off_main([&] { return source.current(); });
+        return colour && colour->red == red;
+    };
+
+    // No portal on the bus: the theme's selected background colour.
+    auto theme = off_main([&] { return source.current(); });
+    ASSERT_TRUE(theme.has_value());
     ASSERT_TRUE(portal.own("org.freedesktop.portal.Desktop"));
-    auto accent = off_main([&] { return source.current(); });
-    ASSERT_TRUE(accent.has_value());
-    EXPECT_DOUBLE_EQ(accent->red, 0.2);
+    ASSERT_TRUE(spin_for([&] { return red_is(0.2); }));
+    auto accent = source.current();
     EXPECT_DOUBLE_EQ(accent->green, 0.4);
     EXPECT_DOUBLE_EQ(accent->blue, 0.6);
     EXPECT_DOUBLE_EQ(accent->alpha, 1.0);
+
+    auto setting_changed = [&](const char* space, const char* key, GVariant* value) {
+        g_dbus_connection_emit_signal(portal.connection(), nullptr, kPath,
+                                      "org.freedesktop.portal.Settings", "SettingChanged",
+                                      g_variant_new("(ssv)", space, key, value), nullptr);
+    };
+    // Other settings change nothing; the accent colour's signal is followed at once.
+    setting_changed("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(1));
+    setting_changed("org.freedesktop.appearance", "accent-color",
+                    g_variant_new("(ddd)", 0.9, 0.1, 0.1));
+    ASSERT_TRUE(spin_for([&] { return red_is(0.9); }));
+    const int before_unset = changes;
+    // Out of range: the user set no accent colour, so the theme's counts again.
+    setting_changed("org.freedesktop.appearance", "accent-color",
+                    g_variant_new("(ddd)", -1.0, -1.0, -1.0));
+    ASSERT_TRUE(spin_for([&] { return red_is(theme->red) && changes > before_unset; }));
+
+    setting_changed("org.freedesktop.appearance", "accent-color",
+                    g_variant_new("(ddd)", 0.3, 0.3, 0.3));
+    ASSERT_TRUE(spin_for([&] { return red_is(0.3); }));
+    const int before_leaving = changes;
     portal.release("org.freedesktop.portal.Desktop");
+    ASSERT_TRUE(spin_for([&] { return red_is(theme->red) && changes > before_leaving; }));
 }
 
 TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
@@ -567,6 +603,50 @@ TEST(DesktopPet, WithoutACompositorTheWindowIsShapedToTheVisiblePixels) {
     panel.set_image(image);
     ASSERT_TRUE(spin_for([&] { return bounding() == std::vector<int>{10, 10, 70, 60}; }));
     panel.order_out();
+}
+
+// Steps run on the loop, never before their deadlines, in deadline order, again at each
+// deadline they answer, until done or cancelled; one that throws ends with a report.
+TEST(MainLoopScheduler, RunsStepsAtTheirDeadlinesUntilDoneOrCancelled) {
+    platform::gtk::MainLoopScheduler scheduler;
+    auto now = [] { return int64_t(g_get_monotonic_time() / 1000); };
+    const int64_t start = now();
+    std::vector<std::string> order;
+    std::vector<bool> on_time;
+    auto record = [&](const std::string& name, int64_t deadline) {
+        order.push_back(name);
+        on_time.push_back(now() >= deadline);
+    };
+    int left = 3;
+    scheduler.schedule(start + 60, [&]() -> std::optional<int64_t> {
+        const int64_t deadline = start + 60 + 40 * (3 - left);
+        record("repeat", deadline);
+        if (--left == 0) return std::nullopt;
+        return deadline + 40;
+    });
+    platform::TaskId gone = scheduler.schedule(start + 30, [&]() -> std::optional<int64_t> {
+        record("cancelled", start + 30);
+        return std::nullopt;
+    });
+    scheduler.cancel(gone);
+    scheduler.schedule(start + 20, [&]() -> std::optional<int64_t> {
+        record("throws", start + 20);
+        throw std::runtime_error("a broken step");
+    });
+    std::thread([&] {
+        scheduler.schedule(start + 10, [&]() -> std::optional<int64_t> {
+            record("from a thread", start + 10);
+            return std::nullopt;
+        });
+    }).join();
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(spin_for([&] { return order.size() >= 5; }));
+    ASSERT_FALSE(spin_for([&] { return order.size() > 5; }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "scheduled step failed: a broken step\n");
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"from a thread", "throws", "repeat", "repeat", "repeat"}));
+    EXPECT_EQ(on_time, std::vector<bool>(5, true)) << "no step runs before its deadline";
 }
 
 }  // namespace

@@ -126,10 +126,10 @@ TEST(DesktopPetWiring, FloatsInDesktopModeIsHappyOnAClickAndFollowsADrag) {
     })) << x
         << "," << y;
 
-    const uint64_t before = window::HAPPY_UNTIL_MS.load();
+    const uint64_t before = window::pet_mood(app).happy_until_ms.load();
     ASSERT_TRUE(xdotool("mousemove 1208 964 click 1"));
-    ASSERT_TRUE(spin_until([&] { return window::HAPPY_UNTIL_MS.load() > before; }));
-    EXPECT_GT(window::HAPPY_UNTIL_MS.load(), window::pet_now_ms(app));
+    ASSERT_TRUE(spin_until([&] { return window::pet_mood(app).happy_until_ms.load() > before; }));
+    EXPECT_GT(window::pet_mood(app).happy_until_ms.load(), window::pet_now_ms(app));
 
     ASSERT_TRUE(
         xdotool("mousemove 1208 964 mousedown 1 sleep 0.1 mousemove 1158 914 sleep 0.1 "
@@ -139,8 +139,8 @@ TEST(DesktopPetWiring, FloatsInDesktopModeIsHappyOnAClickAndFollowsADrag) {
         return x == 1048 && y == 804;
     })) << x
         << "," << y;
-    EXPECT_EQ(window::NATIVE_DESKTOP_PET_X.load(), 1048);
-    EXPECT_EQ(window::NATIVE_DESKTOP_PET_Y.load(), 220);
+    EXPECT_EQ(window::desktop_pet_state(app).x.load(), 1048);
+    EXPECT_EQ(window::desktop_pet_state(app).y.load(), 220);
 
     ASSERT_TRUE(window::hide_native_desktop_pet(app).ok());
     ASSERT_TRUE(spin_until([&] { return !gtk_widget_get_visible(GTK_WIDGET(panel.window())); }));

@@ -34,10 +34,6 @@ std::string settings_with(const std::string& mode) {
 }
 
 struct DisplayModeFixture : ::testing::Test {
-    void SetUp() override {
-        window::NOTCH_WINDOW_READY = false;
-        window::NOTCH_WINDOW_WANTS_VISIBILITY = false;
-    }
     void TearDown() override { (void)window::hide_native_desktop_pet(driver.app()); }
 
     void start(const std::optional<std::string>& saved_mode = std::nullopt) {
@@ -78,7 +74,7 @@ struct DisplayModeFixture : ::testing::Test {
 
 TEST_F(DisplayModeFixture, SavedDesktopModeShowsThePetAtStart) {
     start("desktop");
-    EXPECT_TRUE(window::NATIVE_DESKTOP_PET_VISIBLE);
+    EXPECT_TRUE(window::desktop_pet_state(driver.app()).visible);
     EXPECT_TRUE(desktop_pet_shown());
     EXPECT_EQ(window("pet")["visible"], false);
     EXPECT_EQ(window("notch")["visible"], false);
@@ -105,7 +101,7 @@ TEST_F(DisplayModeFixture, SwitchingModesMovesThePetBetweenSurfaces) {
     EXPECT_TRUE(desktop_pet_shown());
     EXPECT_TRUE(save("menuBar").empty());
     EXPECT_FALSE(desktop_pet_shown());
-    EXPECT_FALSE(window::NATIVE_DESKTOP_PET_VISIBLE);
+    EXPECT_FALSE(window::desktop_pet_state(driver.app()).visible);
 }
 
 TEST_F(DisplayModeFixture, NoMainScreenReportsScreenUnavailable) {

@@ -12,11 +12,8 @@ using app::InstanceCommand;
 
 namespace {
 
+// Each test's application starts with fresh state, popover click records included.
 struct InstanceCommands : ::testing::Test {
-    void SetUp() override {
-        **window::LAST_TRAY_CLICK_AT.lock() = std::nullopt;
-        **window::LAST_POPOVER_SHOW.lock() = std::nullopt;
-    }
     test_support::RecordingApp recording;
     platform::headless::HeadlessApp& app = recording.app;
 

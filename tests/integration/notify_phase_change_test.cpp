@@ -166,6 +166,26 @@ TEST_F(PhaseChangeNotifications, UnreadableSettingsStillNotify) {
     EXPECT_EQ(posted_titles(), std::vector<std::string>{"Focus complete"});
 }
 
+// The phase end reads the settings from their copy in memory: each outside edit between two
+// phase ends is seen, nonsense included, as a fresh read of the file would see it.
+TEST_F(PhaseChangeNotifications, OutsideEditsBetweenPhaseEndsAreSeen) {
+    auto s = window::default_app_settings();
+    EXPECT_EQ(run_phase(), "");
+    s.notifications_enabled = false;
+    write_settings(window::to_json(s).dump());
+    EXPECT_EQ(run_phase(), "");
+    write_settings("[1, 2");
+    std::string err = run_phase();
+    EXPECT_EQ(err.rfind("failed to load notification settings: Failed to parse settings ", 0), 0u)
+        << err;
+    s.notifications_enabled = true;
+    write_settings(window::to_json(s).dump());
+    EXPECT_EQ(run_phase(), "");
+    // focus ends (on), break ends (off), focus ends (unreadable: on), break ends (on)
+    EXPECT_EQ(posted_titles(),
+              (std::vector<std::string>{"Focus complete", "Focus complete", "Break complete"}));
+}
+
 TEST_F(PhaseChangeNotifications, SkippingNeverNotifies) {
     auto state = r.app.state<timer::TimerState>();
     for (int i = 0; i < 3; ++i)

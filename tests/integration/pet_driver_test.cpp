@@ -2,17 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "support/driver_fixture.h"
-#include "unit/pet_statics.h"
 
 using namespace tandlet;
 
 namespace {
 
 struct PetDriver : test_support::HeadlessDriverTest {
-    void SetUp() override {
-        test_support::reset_pet_statics();
-        HeadlessDriverTest::SetUp();
-    }
     // The request's result line.
     Json send(const std::string& line) { return HeadlessDriverTest::send(line).back(); }
 };

@@ -8,7 +8,6 @@
 
 #include "support/recording_app.h"
 #include "timer/commands.h"
-#include "unit/pet_statics.h"
 #include "window/desktop_pet.h"
 #include "window/pet.h"
 
@@ -20,13 +19,8 @@ using platform::PetMouseType;
 
 namespace {
 
-struct FreshStatics {
-    FreshStatics() { test_support::reset_pet_statics(); }
-};
-
 class PetSurfaces : public ::testing::Test {
   protected:
-    FreshStatics fresh;  // before the app, whose set-up hook records the launch
     test_support::RecordingApp rec;
     platform::headless::HeadlessApp& app = rec.app;
     uint64_t n = 1;
@@ -60,7 +54,7 @@ TEST_F(PetSurfaces, StartUpFrameIsTheIdlePetTitledTandlet) {
         PetSpecies::Tomato, PetBehavior::Idle, 0, std::nullopt, PixelTheme::Tomato, false);
     EXPECT_EQ(tray.image.width, 18u);
     EXPECT_EQ(tray.image.rgba, idle.rgba);
-    EXPECT_EQ(LAST_MENU_BAR_INTERACTION_MS.load(), uint64_t(app.wall_ms()));
+    EXPECT_EQ(pet_mood(app).last_interaction_ms.load(), uint64_t(app.wall_ms()));
 }
 
 TEST_F(PetSurfaces, DozesAfterNinetySecondsAndAClickCheersItUp) {
@@ -117,7 +111,7 @@ TEST_F(PetSurfaces, EatsWhenAFocusPeriodCompletesThenCheersThroughTheBreak) {
     // A reset brings the count back to 0; the next completed period feeds the pet again.
     timer([](timer::TimerEngine& e) { return e.reset(); });
     EXPECT_EQ(step().behavior, PetBehavior::Idle);
-    EXPECT_EQ(LAST_COMPLETED_FOCUS_SESSIONS.load(), 0u);
+    EXPECT_EQ(pet_mood(app).last_completed_focus_sessions.load(), 0u);
     timer([](timer::TimerEngine& e) { return e.start(); });
     ASSERT_TRUE(timer::timer_worker_step(app).has_value());
     EXPECT_EQ(step().behavior, PetBehavior::Eat);
@@ -136,6 +130,48 @@ TEST_F(PetSurfaces, SettingsChooseThePetAndUnreadableOnesFallBackToTomato) {
               menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Idle, 2,
                                                           "25:00", PixelTheme::Tomato, false)
                   .rgba);
+}
+
+TEST_F(PetSurfaces, AFrameLikeTheOneOnTheIconIsNotSentAgain) {
+    const uint64_t start = app.tray().images_set;
+    auto frame = [&](uint64_t counter) {
+        auto s = menu_bar_pet_worker_step(app, counter);
+        app.drain_main_queue();
+        return s.frame;
+    };
+    // The idle pet wags its tail every other frame; the start-up frame is number 0.
+    const auto first = frame(1);
+    EXPECT_EQ(app.tray().images_set, start + 1);
+    EXPECT_EQ(frame(3), first);
+    EXPECT_EQ(app.tray().images_set, start + 1) << "the same picture: the icon is left alone";
+    frame(4);
+    EXPECT_EQ(app.tray().images_set, start + 2);
+    EXPECT_EQ(app.tray().image.rgba, frame(6).rgba);
+    EXPECT_EQ(app.tray().images_set, start + 2);
+
+    trigger_menu_bar_pet_happy(app);  // the click's frame is on the icon now
+    app.advance(1'400);
+    frame(6);
+    EXPECT_EQ(app.tray().images_set, start + 4) << "so the idle frame goes out again";
+}
+
+TEST_F(PetSurfaces, TheTrayWorkerRunsEvery550Ms) {
+    auto& scheduler = app.headless_scheduler();
+    start_menu_bar_pet_worker(app);
+    EXPECT_EQ(scheduler.next_deadline(), app.monotonic_ms() + 550);
+    app.advance(549);
+    EXPECT_EQ(scheduler.run_due(), 0u);
+    app.advance(1);
+    EXPECT_EQ(scheduler.run_due(), 1u);
+    app.drain_main_queue();
+    EXPECT_EQ(app.tray().image.rgba,
+              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Idle, 1,
+                                                          std::nullopt, PixelTheme::Tomato, false)
+                  .rgba)
+        << "the worker's first frame is number 1";
+    app.advance(2'000);  // a late run is not followed by a burst
+    EXPECT_EQ(scheduler.run_due(), 1u);
+    EXPECT_EQ(scheduler.next_deadline(), app.monotonic_ms() + 550);
 }
 
 // ---- desktop pet ----
@@ -172,8 +208,8 @@ TEST_F(PetSurfaces, ShowPlacesThePanelInsideTheWorkArea) {
         EXPECT_TRUE(pet.visible()) << c.name;
         EXPECT_EQ(pet.frame().x, c.x) << c.name;
         EXPECT_EQ(pet.frame().y + pet.frame().height, c.y) << c.name;
-        EXPECT_EQ(NATIVE_DESKTOP_PET_X.load(), int32_t(c.x)) << c.name;
-        EXPECT_EQ(NATIVE_DESKTOP_PET_Y.load(), int32_t(c.y)) << c.name;
+        EXPECT_EQ(desktop_pet_state(app).x.load(), int32_t(c.x)) << c.name;
+        EXPECT_EQ(desktop_pet_state(app).y.load(), int32_t(c.y)) << c.name;
         EXPECT_EQ(pet.image().width, 120u);
         EXPECT_EQ(pet.image().rgba.size(), 57'600u);
     }
@@ -181,8 +217,8 @@ TEST_F(PetSurfaces, ShowPlacesThePanelInsideTheWorkArea) {
 
 TEST_F(PetSurfaces, WithoutAPrimaryMonitorThePositionIsKept) {
     ASSERT_TRUE(set_native_desktop_pet_position(app, -2.5, 200.5).ok());
-    EXPECT_EQ(NATIVE_DESKTOP_PET_X.load(), -3) << "halves round away from zero";
-    EXPECT_EQ(NATIVE_DESKTOP_PET_Y.load(), 201);
+    EXPECT_EQ(desktop_pet_state(app).x.load(), -3) << "halves round away from zero";
+    EXPECT_EQ(desktop_pet_state(app).y.load(), 201);
     ASSERT_TRUE(show_native_desktop_pet(app).ok());
     app.drain_main_queue();
     EXPECT_EQ(app.pet().frame().x, -3);
@@ -193,7 +229,7 @@ TEST_F(PetSurfaces, RendersOnlyWhileShownAndDropsStaleFrames) {
     desktop_pet_worker_step(app, default_app_settings());
     app.drain_main_queue();
     EXPECT_FALSE(app.pet().exists());
-    EXPECT_EQ(NATIVE_DESKTOP_PET_FRAME_INDEX.load(), 0u);
+    EXPECT_EQ(desktop_pet_state(app).frame_index.load(), 0u);
 
     app.set_monitors({monitor(0, 27, 1920, 1053)});
     ASSERT_TRUE(show_native_desktop_pet(app).ok());
@@ -214,6 +250,30 @@ TEST_F(PetSurfaces, RendersOnlyWhileShownAndDropsStaleFrames) {
     EXPECT_FALSE(app.pet().visible());
 }
 
+TEST_F(PetSurfaces, TheDesktopWorkerIsScheduledOnlyWhileThePetIsShown) {
+    auto& scheduler = app.headless_scheduler();
+    start_native_desktop_pet_worker(app);
+    EXPECT_EQ(scheduler.pending(), 0u) << "hidden: nothing to draw";
+    write_settings(R"({"focusMinutes":25,"shortBreakMinutes":5,"longBreakMinutes":15,)"
+                   R"("longBreakInterval":4,"displayMode":"desktop","petSpeed":100,)"
+                   R"("petOpacity":100,"notificationsEnabled":true})");
+    app.set_monitors({monitor(0, 27, 1920, 1053)});
+    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    app.drain_main_queue();
+    const uint64_t first = desktop_pet_state(app).frame_index.load();
+    EXPECT_EQ(scheduler.next_deadline(), app.monotonic_ms() + 80) << "speed 100: 80 ms frames";
+    app.advance(80);
+    EXPECT_EQ(scheduler.run_due(), 1u);
+    app.drain_main_queue();
+    EXPECT_EQ(desktop_pet_state(app).frame_index.load(), first + 1);
+
+    ASSERT_TRUE(hide_native_desktop_pet(app).ok());
+    EXPECT_EQ(scheduler.pending(), 0u);
+    app.advance(10'000);
+    EXPECT_EQ(scheduler.run_due(), 0u);
+    EXPECT_EQ(desktop_pet_state(app).frame_index.load(), first + 1) << "hidden: renders nothing";
+}
+
 TEST_F(PetSurfaces, ClickCheersBothPetsAndDragMovesThePanel) {
     app.set_monitors({monitor(0, 27, 1920, 1053)});
     ASSERT_TRUE(show_native_desktop_pet(app).ok());
@@ -223,13 +283,13 @@ TEST_F(PetSurfaces, ClickCheersBothPetsAndDragMovesThePanel) {
     };
 
     // A 3-point wobble is still a click.
-    const uint64_t frames = NATIVE_DESKTOP_PET_FRAME_INDEX.load();
+    const uint64_t frames = desktop_pet_state(app).frame_index.load();
     mouse(PetMouseType::Down, 60, 60, 1848, 63);
     mouse(PetMouseType::Dragged, 63, 60, 1851, 63);
     mouse(PetMouseType::Up, 63, 60, 1851, 63);
     EXPECT_EQ(app.pet().frame().x, 1788) << "no move within 5 points";
-    EXPECT_EQ(HAPPY_UNTIL_MS.load(), uint64_t(app.wall_ms()) + 1400);
-    EXPECT_EQ(NATIVE_DESKTOP_PET_FRAME_INDEX.load(), frames + 1);
+    EXPECT_EQ(pet_mood(app).happy_until_ms.load(), uint64_t(app.wall_ms()) + 1400);
+    EXPECT_EQ(desktop_pet_state(app).frame_index.load(), frames + 1);
     EXPECT_EQ(step().behavior, PetBehavior::Happy) << "the tray pet cheers too";
 
     // A 10-point drag moves the panel by the pointer's screen movement and is no click.
@@ -238,11 +298,11 @@ TEST_F(PetSurfaces, ClickCheersBothPetsAndDragMovesThePanel) {
     mouse(PetMouseType::Dragged, 70, 55, 1858.5, 57.5);
     EXPECT_EQ(app.pet().frame().x, 1798.5);
     EXPECT_EQ(app.pet().frame().y + 120, 117.5);
-    EXPECT_EQ(NATIVE_DESKTOP_PET_X.load(), 1799);
-    EXPECT_EQ(NATIVE_DESKTOP_PET_Y.load(), 118);
+    EXPECT_EQ(desktop_pet_state(app).x.load(), 1799);
+    EXPECT_EQ(desktop_pet_state(app).y.load(), 118);
     mouse(PetMouseType::Up, 60, 60, 1858.5, 57.5);  // back within 5 points, but it dragged
-    EXPECT_LT(HAPPY_UNTIL_MS.load(), uint64_t(app.wall_ms()));
-    EXPECT_EQ(NATIVE_DESKTOP_PET_FRAME_INDEX.load(), frames + 1);
+    EXPECT_LT(pet_mood(app).happy_until_ms.load(), uint64_t(app.wall_ms()));
+    EXPECT_EQ(desktop_pet_state(app).frame_index.load(), frames + 1);
 
     // The next frame keeps the dragged place.
     desktop_pet_worker_step(app, default_app_settings());

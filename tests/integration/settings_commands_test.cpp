@@ -105,7 +105,9 @@ TEST_F(SettingsCommands, SaveOverAnInvalidFileReplacesItWithTheRecordAlone) {
 
 // Showing the desktop pet bumps its visibility generation, so each application is counted.
 TEST_F(SettingsCommands, DisplayModeIsReappliedOnlyWhenItChanged) {
-    auto applications = [] { return window::NATIVE_DESKTOP_PET_VISIBILITY_GENERATION.load(); };
+    auto applications = [this] {
+        return window::desktop_pet_state(r.app).visibility_generation.load();
+    };
     const auto start = applications();
     ASSERT_TRUE(save(record({{"displayMode", "desktop"}})).ok()) << "fresh: previous is menuBar";
     EXPECT_EQ(applications(), start + 1);
@@ -116,7 +118,7 @@ TEST_F(SettingsCommands, DisplayModeIsReappliedOnlyWhenItChanged) {
     ASSERT_TRUE(save(record({{"displayMode", "desktop"}})).ok());
     EXPECT_EQ(applications(), start + 2) << "an unreadable previous file counts as a change";
     ASSERT_TRUE(save(record()).ok());
-    EXPECT_FALSE(window::NATIVE_DESKTOP_PET_VISIBLE.load()) << "back to the menu bar";
+    EXPECT_FALSE(window::desktop_pet_state(r.app).visible.load()) << "back to the menu bar";
 }
 
 TEST_F(SettingsCommands, FailedWriteChangesNothingOthersSee) {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -473,6 +475,123 @@ TEST_F(UpdaterTest, WithoutSelfUpdateNothingReachesTheNetwork) {
     EXPECT_FALSE(silent.contacted()) << "a refused check opened a connection";
     EXPECT_TRUE(progress_events().empty());
     expect_nothing_installed();
+}
+
+// The update window classifies failures by the phrases of frontend/src/update/error-texts.json
+// (first match wins, then the operation decides). Each phrase there is the updater's own text,
+// and each way the updater fails lands on the kind the window shows for it.
+TEST_F(UpdaterTest, TheUpdateWindowsPhrasesAreTheUpdatersOwnTexts) {
+    const Json table = Json::parse(read_file(fs::path(TANDLET_SOURCE_DIR) / "frontend" / "src" /
+                                             "update" / "error-texts.json"));
+    auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    auto page_kind = [&](const std::string& message, const std::string& operation) {
+        for (const auto& rule : table)
+            if (lower(message).find(rule["phrase"].get<std::string>()) != std::string::npos)
+                return rule["kind"].get<std::string>();
+        return std::string(operation == "download" ? "download" : "unknown");
+    };
+
+    std::string updater_sources;
+    for (const auto& file : fs::directory_iterator(fs::path(TANDLET_SOURCE_DIR) / "src/updater"))
+        if (file.path().extension() == ".cpp") updater_sources += lower(read_file(file.path()));
+    for (const auto& rule : table)
+        EXPECT_NE(updater_sources.find(rule["phrase"].get<std::string>()), std::string::npos)
+            << rule["phrase"] << " is no text of the updater";
+
+    // Each failure with the window's kind for it and the kind of the updater's error.
+    struct Seen {
+        std::string message, operation, kind;
+    };
+    std::vector<Seen> seen;
+    auto saw = [&](const Result<Json>& r, std::string operation, std::string kind,
+                   ErrorKind error_kind) {
+        ASSERT_FALSE(r) << kind;
+        EXPECT_EQ(to_string(r.kind()), std::string(to_string(error_kind))) << r.error();
+        seen.push_back({r.error(), std::move(operation), std::move(kind)});
+    };
+    auto checked = [&](const Json& m) {
+        publish_manifest(m);
+        return check();
+    };
+    const Json entry = {{"url", "https://x/y"}, {"signature", "abc"}};
+    saw(checked({{"version", "0.4.0"}, {"platforms", {{"windows-x86_64", entry}}}}), "check",
+        "missingArchitecture", ErrorKind::NotFound);
+    saw(checked({{"version", "0.4.0"}, {"platforms", {{"linux-x86_64", {{"url", "https://x"}}}}}}),
+        "check", "invalidManifest", ErrorKind::Corrupt);
+    saw(checked({{"version", "0.4.0"}, {"platforms", {{"linux-x86_64", {{"signature", "a"}}}}}}),
+        "check", "invalidManifest", ErrorKind::Corrupt);
+    saw(checked({{"version", "four"}, {"platforms", Json::object()}}), "check", "invalidManifest",
+        ErrorKind::Corrupt);
+    saw(checked({{"version", "0.4.0"}}), "check", "invalidManifest", ErrorKind::Corrupt);
+    saw(checked({{"platforms", Json::object()}}), "check", "invalidManifest", ErrorKind::Corrupt);
+    saw(checked(Json::array()), "check", "invalidManifest", ErrorKind::Corrupt);
+
+    {
+        auto plain = config();
+        plain.endpoint = "http://127.0.0.1:" + std::to_string(server().port()) + "/latest.json";
+        use_config(plain);
+        saw(check(), "check", "network", ErrorKind::Refused);
+        auto untrusted = config();
+        untrusted.ca_file.clear();
+        use_config(untrusted);
+        saw(check(), "check", "network", ErrorKind::Network);
+        SilentPort silent;
+        auto silent_config = config();
+        silent_config.endpoint = silent.url();
+        use_config(silent_config);
+        saw(invoke("updater:check", Json{{"timeoutMs", 200}}), "check", "network",
+            ErrorKind::Network);
+        auto packaged = config();
+        packaged.self_update = false;
+        use_config(packaged);
+        saw(check(), "check", "packageManaged", ErrorKind::Refused);
+        saw(install(1), "download", "packageManaged", ErrorKind::Refused);
+    }
+
+    auto offered = [&](const updater::UpdaterConfig& c, const std::string& update) {
+        use_config(c);
+        publish(update, keys());
+        auto found = check();
+        EXPECT_TRUE(found && !found->is_null());
+        return found ? (*found)["rid"] : Json(0);
+    };
+    auto bad_key = config();
+    bad_key.public_key = "not Base64!";
+    saw(install(offered(bad_key, kProgram + "# key\n")), "download", "signature",
+        ErrorKind::Signature);
+    auto other = config();
+    other.public_key = other_keys().public_base64();
+    saw(install(offered(other, kProgram + "# other key\n")), "download", "signature",
+        ErrorKind::Signature);
+    auto small = config();
+    small.max_download_bytes = 16;
+    saw(install(offered(small, kProgram + std::string(100, 'y'))), "download", "download",
+        ErrorKind::Network);
+    auto folder_target = config();
+    folder_target.target = install_dir_ / "a-folder";
+    fs::create_directories(folder_target.target);
+    saw(install(offered(folder_target, kProgram + "# folder\n")), "download", "install",
+        ErrorKind::Io);
+    fs::remove(folder_target.target);
+    saw(install(12345), "download", "download", ErrorKind::NotFound);
+    use_config(config());
+    Json rid = offered(config(), kProgram + "# unwritable\n");
+    Attempt unwritable = without_write_rights(install_dir_, [&] { return install(rid); });
+    seen.push_back({unwritable.error, "download", "folderNotWritable"});
+
+    for (const auto& s : seen) EXPECT_EQ(page_kind(s.message, s.operation), s.kind) << s.message;
+    // Every phrase meets a real message, but the one for a client that could not start.
+    for (const auto& rule : table) {
+        const std::string phrase = rule["phrase"];
+        if (phrase == "http client did not start") continue;
+        bool met = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) {
+            return lower(s.message).find(phrase) != std::string::npos;
+        });
+        EXPECT_TRUE(met) << "no failure of this test says \"" << phrase << "\"";
+    }
 }
 
 TEST(UpdaterConfigTest, ProgramConfigurationIsAnHttpsEndpointAndAMinisignKey) {

@@ -20,11 +20,7 @@ platform::MainScreen notched_screen() {
 }
 
 struct DisplayModeFixture : ::testing::Test {
-    void SetUp() override {
-        window::NOTCH_WINDOW_READY = false;
-        window::NOTCH_WINDOW_WANTS_VISIBILITY = false;
-        (void)recorder.take_events();
-    }
+    void SetUp() override { (void)recorder.take_events(); }
     void TearDown() override { (void)window::hide_native_desktop_pet(recorder.app); }
     bool visible(const std::string& label) { return recorder.app.windows().at(label).visible; }
 
@@ -42,7 +38,7 @@ TEST_F(DisplayModeFixture, NotchModeWithoutNotchWindowIsQuietSuccess) {
     ASSERT_TRUE(recorder.app.request_close("notch"));  // no close handler: the window is gone
     recorder.app.set_main_screen(notched_screen());
     EXPECT_TRUE(window::apply_display_mode(recorder.app, DisplayMode::Notch));
-    EXPECT_FALSE(window::NOTCH_WINDOW_WANTS_VISIBILITY);
+    EXPECT_FALSE(window::notch_state(recorder.app).wants_visibility);
     EXPECT_TRUE(window::notch_window_ready(recorder.app));
     EXPECT_TRUE(recorder.take_events().empty());
 }

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "unit/pet_statics.h"
 #include "window/pet.h"
 
 using namespace tandlet;
@@ -38,9 +37,10 @@ struct MoodCase {
     uint64_t eat_until_after;
 };
 
+// Each case starts from a mood as a freshly started program has it.
 class PetBehaviorRule : public ::testing::Test {
   protected:
-    void SetUp() override { test_support::reset_pet_statics(); }
+    PetMood mood;
 };
 
 TEST_F(PetBehaviorRule, ChoosesByMoodWindowsThenSnapshot) {
@@ -79,36 +79,40 @@ TEST_F(PetBehaviorRule, ChoosesByMoodWindowsThenSnapshot) {
          0, 0},
     };
     for (const MoodCase& c : cases) {
-        HAPPY_UNTIL_MS = c.happy_until;
-        EAT_UNTIL_MS = c.eat_until;
-        LAST_MENU_BAR_INTERACTION_MS = c.last_interaction;
-        LAST_COMPLETED_FOCUS_SESSIONS = c.stored_completed;
-        EXPECT_EQ(choose_pet_behavior(kNow, c.snapshot), c.expected) << c.name;
-        EXPECT_EQ(LAST_COMPLETED_FOCUS_SESSIONS.load(), c.stored_after) << c.name;
-        EXPECT_EQ(EAT_UNTIL_MS.load(), c.eat_until_after) << c.name;
+        PetMood m;
+        m.happy_until_ms = c.happy_until;
+        m.eat_until_ms = c.eat_until;
+        m.last_interaction_ms = c.last_interaction;
+        m.last_completed_focus_sessions = c.stored_completed;
+        EXPECT_EQ(choose_pet_behavior(m, kNow, c.snapshot), c.expected) << c.name;
+        EXPECT_EQ(m.last_completed_focus_sessions.load(), c.stored_after) << c.name;
+        EXPECT_EQ(m.eat_until_ms.load(), c.eat_until_after) << c.name;
     }
 }
 
 TEST_F(PetBehaviorRule, EatsAgainAfterAResetBringsTheCountBackDown) {
-    LAST_COMPLETED_FOCUS_SESSIONS = 5;
-    EXPECT_EQ(choose_pet_behavior(kNow, snap(TimerPhase::Idle, 0)), PetBehavior::Idle);
-    EXPECT_EQ(choose_pet_behavior(kNow + 1, snap(TimerPhase::Focus, 0, true)), PetBehavior::Walk);
+    mood.last_completed_focus_sessions = 5;
+    EXPECT_EQ(choose_pet_behavior(mood, kNow, snap(TimerPhase::Idle, 0)), PetBehavior::Idle);
+    EXPECT_EQ(choose_pet_behavior(mood, kNow + 1, snap(TimerPhase::Focus, 0, true)),
+              PetBehavior::Walk);
     // The first completed period after the reset feeds the pet again.
-    EXPECT_EQ(choose_pet_behavior(kNow + 2, snap(TimerPhase::ShortBreak, 1)), PetBehavior::Eat);
-    EXPECT_EQ(LAST_COMPLETED_FOCUS_SESSIONS.load(), 1u);
-    EXPECT_EQ(choose_pet_behavior(kNow + 1401, snap(TimerPhase::ShortBreak, 1)), PetBehavior::Eat);
-    EXPECT_EQ(choose_pet_behavior(kNow + 1402, snap(TimerPhase::ShortBreak, 1)),
+    EXPECT_EQ(choose_pet_behavior(mood, kNow + 2, snap(TimerPhase::ShortBreak, 1)),
+              PetBehavior::Eat);
+    EXPECT_EQ(mood.last_completed_focus_sessions.load(), 1u);
+    EXPECT_EQ(choose_pet_behavior(mood, kNow + 1401, snap(TimerPhase::ShortBreak, 1)),
+              PetBehavior::Eat);
+    EXPECT_EQ(choose_pet_behavior(mood, kNow + 1402, snap(TimerPhase::ShortBreak, 1)),
               PetBehavior::Happy);
 }
 
 TEST_F(PetBehaviorRule, MoodWindowsSaturateAtTheEndOfTime) {
     const uint64_t late = std::numeric_limits<uint64_t>::max() - 100;
-    LAST_COMPLETED_FOCUS_SESSIONS = 0;
-    EXPECT_EQ(choose_pet_behavior(late, snap(TimerPhase::ShortBreak, 1)), PetBehavior::Eat);
-    EXPECT_EQ(EAT_UNTIL_MS.load(), std::numeric_limits<uint64_t>::max());
-    mark_pet_clicked(late);
-    EXPECT_EQ(HAPPY_UNTIL_MS.load(), std::numeric_limits<uint64_t>::max());
-    EXPECT_EQ(LAST_MENU_BAR_INTERACTION_MS.load(), late);
+    mood.last_completed_focus_sessions = 0;
+    EXPECT_EQ(choose_pet_behavior(mood, late, snap(TimerPhase::ShortBreak, 1)), PetBehavior::Eat);
+    EXPECT_EQ(mood.eat_until_ms.load(), std::numeric_limits<uint64_t>::max());
+    mark_pet_clicked(mood, late);
+    EXPECT_EQ(mood.happy_until_ms.load(), std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(mood.last_interaction_ms.load(), late);
 }
 
 TEST(PetCountdownText, MinutesAndSecondsWhileAPhaseIsShown) {

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -240,27 +241,22 @@ TEST_F(SettingsFile, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
         << "no temporary file left behind";
 }
 
-// A poisoned lock stays poisoned for the rest of the process, so it is checked in a child.
+// A poisoned lock stays poisoned for the life of its application.
 TEST(SettingsLock, PoisonedLockIsReportedAndNeverCleared) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            {
-                auto guard = lock_settings_io();
-                if (!guard.ok()) std::_Exit(2);
-            }
-            try {
-                auto guard = lock_settings_io();
-                throw std::runtime_error("holder ends abnormally");
-            } catch (const std::runtime_error&) {
-            }
-            for (int i = 0; i < 2; ++i) {
-                auto again = lock_settings_io();
-                if (again.ok() || again.error() != "Settings I/O lock is poisoned") std::_Exit(3);
-            }
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    SettingsState state;
+    ASSERT_TRUE(lock_settings_io(state.io).ok());
+    try {
+        auto guard = lock_settings_io(state.io);
+        throw std::runtime_error("holder ends abnormally");
+    } catch (const std::runtime_error&) {
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto again = lock_settings_io(state.io);
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error(), "Settings I/O lock is poisoned");
+    }
+    SettingsState other;
+    EXPECT_TRUE(lock_settings_io(other.io).ok()) << "another application's lock is free";
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 template <std::integral T>
 Result<T> integer_field(const Json& request, const char* key) {
     auto it = request.find(key);
-    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
+    if (it == request.end())
+        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
     return whole_number_field<T>(*it, key);
 }
 

@@ -44,11 +44,12 @@ Result<std::vector<std::string>> Driver::start() {
 }
 
 Result<Json> Driver::run_op(const Json& request) {
-    if (!request.is_object()) return fail("request must be a JSON object");
+    if (!request.is_object())
+        return fail(ErrorKind::InvalidArgument, "request must be a JSON object");
     auto op = string_field(request, "op");
     if (!op) return std::move(op).take_error();
     auto it = ops_.find(*op);
-    if (it == ops_.end()) return fail(fmt::format("unknown op `{}`", *op));
+    if (it == ops_.end()) return fail(ErrorKind::NotFound, fmt::format("unknown op `{}`", *op));
     return it->second(*this, request);
 }
 
@@ -56,7 +57,7 @@ std::vector<std::string> Driver::handle_line(const std::string& line) {
     auto request = read_json(line);
     Result<Json> result = fail("");
     if (!request) {
-        result = fail("request is not valid JSON: " + request.error());
+        result = fail(ErrorKind::InvalidArgument, "request is not valid JSON: " + request.error());
     } else {
         try {
             result = run_op(*request);
@@ -78,22 +79,29 @@ std::vector<std::string> Driver::handle_line(const std::string& line) {
 
 Result<std::string> Driver::string_field(const Json& request, const char* key) {
     auto it = request.find(key);
-    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
-    if (!it->is_string()) return fail(fmt::format("field `{}` must be a string", key));
+    if (it == request.end())
+        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
+    if (!it->is_string())
+        return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be a string", key));
     return it->get<std::string>();
 }
 
 Result<double> Driver::number_field(const Json& request, const char* key) {
     auto it = request.find(key);
-    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
-    if (!it->is_number()) return fail(fmt::format("field `{}` must be a number", key));
+    if (it == request.end())
+        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
+    if (!it->is_number())
+        return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be a number", key));
     return it->get<double>();
 }
 
 Result<bool> Driver::bool_field(const Json& request, const char* key) {
     auto it = request.find(key);
-    if (it == request.end()) return fail(fmt::format("missing field `{}`", key));
-    if (!it->is_boolean()) return fail(fmt::format("field `{}` must be true or false", key));
+    if (it == request.end())
+        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
+    if (!it->is_boolean())
+        return fail(ErrorKind::InvalidArgument,
+                    fmt::format("field `{}` must be true or false", key));
     return it->get<bool>();
 }
 

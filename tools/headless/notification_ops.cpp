@@ -28,9 +28,11 @@ void register_notification_ops(Driver& driver) {
         else if (*answer == "error")
             permission = Permission::Error;
         else
-            return fail(fmt::format(
-                "field `answer` must be \"granted\", \"denied\" or \"error\", not \"{}\"",
-                *answer));
+            return fail(
+                ErrorKind::InvalidArgument,
+                fmt::format(
+                    "field `answer` must be \"granted\", \"denied\" or \"error\", not \"{}\"",
+                    *answer));
         d.app().headless_notifier().set_permission(permission);
         return Json(nullptr);
     });

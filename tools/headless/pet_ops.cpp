@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "common/base64.h"
 #include "driver.h"
-#include "encoding.h"
 #include "whole_number.h"
 #include "window/desktop_pet.h"
 #include "window/pet.h"
@@ -21,7 +21,8 @@ Result<T> named_value(const Json& request, const char* key,
     auto text = Driver::string_field(request, key);
     if (!text) return std::move(text).take_error();
     if (auto value = parse(*text)) return *value;
-    return fail(fmt::format("field `{}` has an unknown value `{}`", key, *text));
+    return fail(ErrorKind::InvalidArgument,
+                fmt::format("field `{}` has an unknown value `{}`", key, *text));
 }
 
 // The renderer's 64-bit frame counter, every value from 0 to 2^64 - 1.
@@ -31,8 +32,8 @@ Result<uint64_t> frame_counter(const Json& request) {
     const auto n = whole_number<uint64_t>(*it);
     if (const uint64_t* counter = std::get_if<uint64_t>(&n)) return *counter;
     if (std::get<WholeNumberFault>(n) == WholeNumberFault::NotANumber)
-        return fail("field `n` must be a number");
-    return fail("field `n` must be a whole number from 0");
+        return fail(ErrorKind::InvalidArgument, "field `n` must be a number");
+    return fail(ErrorKind::InvalidArgument, "field `n` must be a whole number from 0");
 }
 
 Result<platform::PetMouseType> mouse_type(const Json& request) {
@@ -41,7 +42,8 @@ Result<platform::PetMouseType> mouse_type(const Json& request) {
     if (*type == "down") return platform::PetMouseType::Down;
     if (*type == "dragged") return platform::PetMouseType::Dragged;
     if (*type == "up") return platform::PetMouseType::Up;
-    return fail(fmt::format("field `type` has an unknown value `{}`", *type));
+    return fail(ErrorKind::InvalidArgument,
+                fmt::format("field `type` has an unknown value `{}`", *type));
 }
 
 Result<Json> render(const Json& r) {
@@ -73,7 +75,8 @@ Result<Json> render(const Json& r) {
         *species, *behavior, *n,
         countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme,
         fixed_origin);
-    return Json{{"width", frame.width}, {"height", frame.height}, {"rgba", base64(frame.rgba)}};
+    return Json{
+        {"width", frame.width}, {"height", frame.height}, {"rgba", base64_encode(frame.rgba)}};
 }
 
 Result<Json> desktop_pet_mouse(Driver& d, const Json& r) {
@@ -108,7 +111,7 @@ void register_pet_ops(Driver& driver) {
         result["height"] = step.frame.height;
         result["title"] = step.frame.title ? Json(*step.frame.title) : Json(nullptr);
         result["behavior"] = window::pet_behavior_name(step.behavior);
-        result["rgba"] = base64(step.frame.rgba);
+        result["rgba"] = base64_encode(step.frame.rgba);
         return result;
     });
 
@@ -128,7 +131,7 @@ void register_pet_ops(Driver& driver) {
         result["y"] = frame.y + frame.height;
         result["width"] = frame.width;
         result["height"] = frame.height;
-        result["rgba"] = base64(pet.image().rgba);
+        result["rgba"] = base64_encode(pet.image().rgba);
         return result;
     });
 

@@ -1,8 +1,8 @@
 // Driver ops for the tray icon, its clicks and menu, and the simulated screens.
 #include <fmt/format.h>
 
+#include "common/base64.h"
 #include "driver.h"
-#include "encoding.h"
 #include "whole_number.h"
 
 namespace tandlet::headless {
@@ -12,16 +12,20 @@ namespace {
 using platform::Rect;
 
 Result<const Json*> member(const Json& object, const char* key, const char* where) {
-    if (!object.is_object()) return fail(fmt::format("field `{}` must be an object", where));
+    if (!object.is_object())
+        return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be an object", where));
     auto it = object.find(key);
-    if (it == object.end()) return fail(fmt::format("missing field `{}.{}`", where, key));
+    if (it == object.end())
+        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}.{}`", where, key));
     return &*it;
 }
 
 Result<double> number_member(const Json& object, const char* key, const char* where) {
     auto m = member(object, key, where);
     if (!m) return std::move(m).take_error();
-    if (!(*m)->is_number()) return fail(fmt::format("field `{}.{}` must be a number", where, key));
+    if (!(*m)->is_number())
+        return fail(ErrorKind::InvalidArgument,
+                    fmt::format("field `{}.{}` must be a number", where, key));
     return (*m)->get<double>();
 }
 
@@ -65,7 +69,8 @@ Result<Enum> enum_field(const Json& request, const char* key,
     if (!text) return std::move(text).take_error();
     for (const auto& [name, value] : names)
         if (*text == name) return value;
-    return fail(fmt::format("field `{}` has an unknown value `{}`", key, *text));
+    return fail(ErrorKind::InvalidArgument,
+                fmt::format("field `{}` has an unknown value `{}`", key, *text));
 }
 
 Result<platform::TrayEvent> tray_event(const Json& r) {
@@ -87,13 +92,13 @@ Result<platform::TrayEvent> tray_event(const Json& r) {
                                            {"leave", TrayEventKind::Leave}});
     if (!kind) return std::move(kind).take_error();
     auto position = member(r, "position", "request");
-    if (!position) return fail("missing field `position`");
+    if (!position) return fail(ErrorKind::InvalidArgument, "missing field `position`");
     auto x = number_member(**position, "x", "position");
     if (!x) return std::move(x).take_error();
     auto y = number_member(**position, "y", "position");
     if (!y) return std::move(y).take_error();
     auto rect = member(r, "rect", "request");
-    if (!rect) return fail("missing field `rect`");
+    if (!rect) return fail(ErrorKind::InvalidArgument, "missing field `rect`");
     auto icon = rect_value(**rect, "rect");
     if (!icon) return std::move(icon).take_error();
     e.button = *button;
@@ -106,7 +111,7 @@ Result<platform::TrayEvent> tray_event(const Json& r) {
 
 Result<platform::Monitor> monitor_value(const Json& m) {
     platform::Monitor out;
-    if (!m.is_object()) return fail("each monitor must be an object");
+    if (!m.is_object()) return fail(ErrorKind::InvalidArgument, "each monitor must be an object");
     if (auto it = m.find("name"); it != m.end() && it->is_string()) out.name = *it;
     auto position = member(m, "position", "monitor");
     if (!position) return std::move(position).take_error();
@@ -141,11 +146,14 @@ Result<platform::Monitor> monitor_value(const Json& m) {
          out.work_area.size.height);
     if (!error) return std::move(error).take_error();
     if (auto it = m.find("scaleFactor"); it != m.end()) {
-        if (!it->is_number()) return fail("field `monitor.scaleFactor` must be a number");
+        if (!it->is_number())
+            return fail(ErrorKind::InvalidArgument, "field `monitor.scaleFactor` must be a number");
         out.scale_factor = it->get<double>();
     }
     if (auto it = m.find("primary"); it != m.end()) {
-        if (!it->is_boolean()) return fail("field `monitor.primary` must be true or false");
+        if (!it->is_boolean())
+            return fail(ErrorKind::InvalidArgument,
+                        "field `monitor.primary` must be true or false");
         out.primary = it->get<bool>();
     }
     return out;
@@ -153,7 +161,8 @@ Result<platform::Monitor> monitor_value(const Json& m) {
 
 Result<std::optional<platform::MainScreen>> main_screen_value(const Json& s) {
     if (s.is_null()) return std::optional<platform::MainScreen>{};
-    if (!s.is_object()) return fail("field `screen` must be null or an object");
+    if (!s.is_object())
+        return fail(ErrorKind::InvalidArgument, "field `screen` must be null or an object");
     platform::MainScreen screen;
     auto frame = rect_member(s, "frame");
     if (!frame) return std::move(frame).take_error();
@@ -203,7 +212,7 @@ Json tray_json(const platform::headless::TrayState& tray) {
     Json image = Json::object();
     image["width"] = tray.image.width;
     image["height"] = tray.image.height;
-    image["rgba"] = base64(tray.image.rgba);
+    image["rgba"] = base64_encode(tray.image.rgba);
     j["image"] = std::move(image);
     return j;
 }
@@ -228,8 +237,9 @@ void register_tray_ops(Driver& driver) {
     });
     driver.add_op("monitors", [](Driver& d, const Json& r) -> Result<Json> {
         auto it = r.find("monitors");
-        if (it == r.end()) return fail("missing field `monitors`");
-        if (!it->is_array()) return fail("field `monitors` must be an array");
+        if (it == r.end()) return fail(ErrorKind::InvalidArgument, "missing field `monitors`");
+        if (!it->is_array())
+            return fail(ErrorKind::InvalidArgument, "field `monitors` must be an array");
         std::vector<platform::Monitor> monitors;
         for (const Json& m : *it) {
             auto monitor = monitor_value(m);
@@ -241,7 +251,7 @@ void register_tray_ops(Driver& driver) {
     });
     driver.add_op("mainScreen", [](Driver& d, const Json& r) -> Result<Json> {
         auto it = r.find("screen");
-        if (it == r.end()) return fail("missing field `screen`");
+        if (it == r.end()) return fail(ErrorKind::InvalidArgument, "missing field `screen`");
         auto screen = main_screen_value(*it);
         if (!screen) return std::move(screen).take_error();
         d.app().set_main_screen(std::move(*screen));

@@ -58,15 +58,17 @@ Result<T> whole_number_field(const Json& value, std::string_view name) {
     if (const T* whole = std::get_if<T>(&n)) return *whole;
     switch (std::get<WholeNumberFault>(n)) {
         case WholeNumberFault::NotANumber:
-            return fail(fmt::format("field `{}` must be a number", name));
+            return fail(ErrorKind::InvalidArgument,
+                        fmt::format("field `{}` must be a number", name));
         case WholeNumberFault::BelowRange:
             if (std::is_unsigned_v<T>)
-                return fail(fmt::format("field `{}` must not be negative", name));
+                return fail(ErrorKind::InvalidArgument,
+                            fmt::format("field `{}` must not be negative", name));
             break;
         default:
             break;
     }
-    return fail(fmt::format("field `{}` must be an integer", name));
+    return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be an integer", name));
 }
 
 }  // namespace tandlet::headless

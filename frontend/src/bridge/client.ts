@@ -78,6 +78,19 @@ export type EventHandler = (payload: unknown) => void;
 export type Listen = (event: string, handler: EventHandler) => Promise<() => void>;
 
 const subscribers = new Map<string, Set<EventHandler>>();
+// The back end sends an event only to pages that listen to it. For each name with
+// subscribers: the settlement of telling it so, which every subscription waits for.
+const listening = new Map<string, Promise<void>>();
+
+const ignore = () => undefined;
+
+/**
+ * Tells the back end that this page listens to the event (or no longer does). A host
+ * without these facilities rejects them; the page then goes on as if every event came.
+ */
+function tellListening(event: string, on: boolean): Promise<void> {
+  return invoke(on ? "event:listen" : "event:unlisten", { event }).then(ignore, ignore);
+}
 
 export function dispatch(name: string, payload: unknown): void {
   const handlers = subscribers.get(name);
@@ -94,15 +107,26 @@ export function dispatch(name: string, payload: unknown): void {
 
 if (typeof window !== "undefined") window.__tandletDispatch = dispatch;
 
-/** Subscribes to an event from any sender. Asynchronous like every bridge call. */
+/**
+ * Subscribes to an event from any sender. Resolves once the back end knows this page
+ * listens, so anything asked after that cannot miss an event sent in between.
+ */
 export const listen: Listen = (event, handler) => {
   let handlers = subscribers.get(event);
-  if (!handlers) subscribers.set(event, (handlers = new Set()));
+  if (!handlers) {
+    subscribers.set(event, (handlers = new Set()));
+    listening.set(event, tellListening(event, true));
+  }
+  const own = handlers;
   // Wrap so that the same function subscribed twice gets two independent handles.
   const entry: EventHandler = (payload) => handler(payload);
-  handlers.add(entry);
-  return Promise.resolve(() => {
-    handlers.delete(entry);
+  own.add(entry);
+  const told = listening.get(event) ?? Promise.resolve();
+  return told.then(() => () => {
+    if (!own.delete(entry) || own.size > 0 || subscribers.get(event) !== own) return;
+    subscribers.delete(event);
+    listening.delete(event);
+    void tellListening(event, false);
   });
 };
 

@@ -47,18 +47,41 @@ export function createTimerStore(): TimerStore {
 /** The one timer store of this page. */
 export const timer = createTimerStore();
 
+/** Whether a page needs the live timer now, and word when that changes. */
+export interface TimerDemand {
+  active(): boolean;
+  subscribe(listener: () => void): () => void;
+}
+
+/** The live timer is needed while the page's window is shown. */
+export function whileShown(): TimerDemand {
+  return {
+    active: () => typeof document === "undefined" || document.visibilityState === "visible",
+    subscribe(listener) {
+      if (typeof document === "undefined") return () => undefined;
+      document.addEventListener("visibilitychange", listener);
+      return () => document.removeEventListener("visibilitychange", listener);
+    },
+  };
+}
+
 /**
- * Follows the live timer: every tick goes to the store, then, once the subscription is in
- * place (or has failed), the current state is asked for once. `onReady` runs after the
- * first snapshot or failed query. Returns the teardown; later replies are dropped.
+ * Follows the live timer while `demand` is active (by default: while the window is shown):
+ * every tick goes to the store, and once the subscription is in place (or has failed) the
+ * current state is asked for, so a page shown again never keeps a stale time. While the
+ * demand is off the page does not listen to ticks at all; it still asks for the state once
+ * at start. `onReady` runs after every snapshot or failed query. Returns the teardown;
+ * later replies are dropped.
  */
 export function startTimerSubscription(
   onReady: () => void,
-  deps: { timer?: TimerStore; call?: Invoke; listen?: Listen } = {},
+  deps: { timer?: TimerStore; call?: Invoke; listen?: Listen; demand?: TimerDemand } = {},
 ): () => void {
   const target = deps.timer ?? timer;
   const call = deps.call ?? invoke;
+  const demand = deps.demand ?? whileShown();
   let tornDown = false;
+  let stopTicks: (() => void) | null = null;
   const queryState = () => {
     call("timer_get_state").then(
       (snapshot) => {
@@ -71,17 +94,32 @@ export function startTimerSubscription(
       },
     );
   };
-  const stop = follow(
-    "timer:tick",
-    (payload) => {
-      target.setSnapshot(payload);
-      onReady();
-    },
-    { listen: deps.listen ?? listen, onSubscribed: queryState, onFailed: queryState },
-  );
+  const followTicks = () =>
+    follow(
+      "timer:tick",
+      (payload) => {
+        target.setSnapshot(payload);
+        onReady();
+      },
+      { listen: deps.listen ?? listen, onSubscribed: queryState, onFailed: queryState },
+    );
+  const update = () => {
+    if (tornDown) return;
+    if (demand.active()) {
+      if (!stopTicks) stopTicks = followTicks();
+    } else if (stopTicks) {
+      stopTicks();
+      stopTicks = null;
+    }
+  };
+  update();
+  if (!stopTicks) queryState();
+  const stopDemand = demand.subscribe(update);
   return () => {
     tornDown = true;
-    stop();
+    stopDemand();
+    stopTicks?.();
+    stopTicks = null;
   };
 }
 

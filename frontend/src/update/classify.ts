@@ -1,52 +1,25 @@
 // Turns whatever an updater operation failed with into one of the kinds the update window
-// has a text for. The updater's messages are free text, so this reads them: the order of
-// the rules matters (a "missing signature" is a broken manifest, not a tampered package).
+// has a text for. The back end's messages are free text, so this reads them by the phrases of
+// error-texts.json, in order (the first that occurs wins: a "signature is missing" is a broken
+// manifest, not a tampered package). That table holds only phrases the back end emits; its
+// C++ test produces each updater failure and checks the table against the real messages.
 import { UPDATE_ERROR_KINDS, type UpdateError, type UpdateErrorKind } from "../stores/update";
+import ERROR_TEXTS from "./error-texts.json";
 
 const TAGGED_OPERATIONS = ["check", "download", "install", "restart"];
 
-/** True when `first` occurs somewhere before one of `later` (all lower case). */
-function followedBy(message: string, first: string, later: readonly string[]): boolean {
-  const at = message.indexOf(first);
-  if (at < 0) return false;
-  const rest = message.slice(at + first.length);
-  return later.some((word) => rest.includes(word));
-}
-
-const containsAny = (message: string, words: readonly string[]) => words.some((word) => message.includes(word));
+/** The back end's phrases (lower case) in the order they are tried. */
+export const ERROR_PHRASES: readonly { phrase: string; kind: UpdateErrorKind }[] = ERROR_TEXTS.map((rule) => ({
+  phrase: rule.phrase.toLowerCase(),
+  kind: rule.kind as UpdateErrorKind,
+}));
 
 export function kindOfMessage(text: string, operation: string): UpdateErrorKind {
   const m = text.toLowerCase();
-  // The back end's own refusals, before any word they share with the rules below.
-  if (m.includes("package manager")) return "packageManaged";
-  if (m.includes("not writable")) return "folderNotWritable";
-  if (followedBy(m, "signature", ["missing", "not set", "required"]) || followedBy(m, "missing", ["signature"])) {
-    return "invalidManifest";
-  }
-  if (containsAny(m, ["signature", "public key", "minisign", "verification"])) return "signature";
-  if (
-    containsAny(m, ["architecture", "platform", "unsupported os"]) ||
-    followedBy(m, "target", ["missing", "not found", "unsupported"])
-  ) {
-    return "missingArchitecture";
-  }
-  if (m.includes("could not fetch a valid release json")) return "network";
-  if (containsAny(m, ["manifest", "json", "semver"]) || followedBy(m, "version", ["invalid", "parse"])) {
-    return "invalidManifest";
-  }
-  if (
-    containsAny(m, ["timeout", "timed out", "network", "request", "http", "connect", "dns", "offline"]) ||
-    /release\s*not found/.test(m)
-  ) {
-    return "network";
-  }
-  if (
-    containsAny(m, ["install", "authentication failed", "invalid updater binary", "extract"]) ||
-    followedBy(m, "binary", ["archive"])
-  ) {
-    return "install";
-  }
-  if (m.includes("download") || operation === "download") return "download";
+  const rule = ERROR_PHRASES.find(({ phrase }) => m.includes(phrase));
+  if (rule) return rule.kind;
+  // A failure no phrase names: what was being done says the most about it.
+  if (operation === "download") return "download";
   if (operation === "install") return "install";
   if (operation === "restart") return "restart";
   return "unknown";

@@ -6,45 +6,74 @@ namespace tandlet::platform::gtk {
 
 namespace {
 
-// Short: the appearance watcher asks every two seconds and must not stall on a dead portal.
-constexpr int kPortalTimeoutMs = 300;
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
+constexpr const char* kAppearance = "org.freedesktop.appearance";
+constexpr const char* kAccentKey = "accent-color";
+constexpr int kPortalTimeoutMs = 2000;
+constexpr unsigned kPollSeconds = 60;
 
 bool in_unit_range(double v) {
     return v >= 0.0 && v <= 1.0;
 }
 
-}  // namespace
-
-std::optional<AccentColor> portal_accent_colour() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return std::nullopt;
-    // Not auto-started: a portal that is not running yet is asked again at the next poll.
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-        "org.freedesktop.portal.Settings", "Read",
-        g_variant_new("(ss)", "org.freedesktop.appearance", "accent-color"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, nullptr, nullptr);
-    g_object_unref(bus);
-    if (!reply) return std::nullopt;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
-    // Read wraps the value in one more variant than ReadOne; unwrap however many there are.
-    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(value);
-        g_variant_unref(value);
-        value = inner;
+// The colour in a setting's value, however many variants wrap it (Read adds one more than
+// ReadOne and the signal); nothing for a value that holds none.
+std::optional<AccentColor> accent_of(GVariant* value) {
+    GVariant* v = value ? g_variant_ref(value) : nullptr;
+    while (v && g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* inner = g_variant_get_variant(v);
+        g_variant_unref(v);
+        v = inner;
     }
     std::optional<AccentColor> colour;
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE("(ddd)"))) {
+    if (v && g_variant_is_of_type(v, G_VARIANT_TYPE("(ddd)"))) {
         double r = 0, g = 0, b = 0;
-        g_variant_get(value, "(ddd)", &r, &g, &b);
+        g_variant_get(v, "(ddd)", &r, &g, &b);
         // Out-of-range components are the portal's way of saying "no accent colour set".
         if (in_unit_range(r) && in_unit_range(g) && in_unit_range(b))
             colour = AccentColor{r, g, b, 1.0};
     }
-    if (value) g_variant_unref(value);
+    if (v) g_variant_unref(v);
     return colour;
+}
+
+}  // namespace
+
+AccentSource::~AccentSource() {
+    set_polling(false);
+    if (cancellable_) {
+        g_cancellable_cancel(cancellable_);
+        g_object_unref(cancellable_);
+    }
+    if (name_watch_) g_bus_unwatch_name(name_watch_);
+    if (bus_) {
+        if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+        g_object_unref(bus_);
+    }
+}
+
+void AccentSource::start(GDBusConnection* bus, std::function<void()> changed) {
+    changed_ = std::move(changed);
+    if (!bus) {
+        set_polling(true);
+        return;
+    }
+    bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+    cancellable_ = g_cancellable_new();
+    subscription_ = g_dbus_connection_signal_subscribe(
+        bus_, nullptr, kSettingsInterface, "SettingChanged", kPortalPath, kAppearance,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, this, nullptr);
+    // Not auto-started: a portal that starts later is seen when it takes its name.
+    name_watch_ =
+        g_bus_watch_name_on_connection(bus_, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       on_portal_appeared, on_portal_vanished, this, nullptr);
+}
+
+std::optional<AccentColor> AccentSource::current() {
+    std::lock_guard lock(mutex_);
+    return portal_ ? portal_ : theme_;
 }
 
 void AccentSource::read_theme_colour() {
@@ -60,10 +89,73 @@ void AccentSource::read_theme_colour() {
     theme_ = colour;
 }
 
-std::optional<AccentColor> AccentSource::current() {
-    if (auto colour = portal_accent_colour()) return colour;
-    std::lock_guard lock(mutex_);
-    return theme_;
+void AccentSource::read_portal() {
+    g_dbus_connection_call(bus_, kPortalName, kPortalPath, kSettingsInterface, "Read",
+                           g_variant_new("(ss)", kAppearance, kAccentKey), G_VARIANT_TYPE("(v)"),
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, cancellable_, on_read,
+                           this);
+}
+
+void AccentSource::take_portal_colour(std::optional<AccentColor> colour, bool answered) {
+    {
+        std::lock_guard lock(mutex_);
+        portal_ = colour;
+    }
+    set_polling(!answered);
+    if (changed_) changed_();
+}
+
+void AccentSource::set_polling(bool on) {
+    if (on && !poll_) {
+        poll_ = g_timeout_add_seconds(kPollSeconds, on_poll, this);
+    } else if (!on && poll_) {
+        g_source_remove(poll_);
+        poll_ = 0;
+    }
+}
+
+void AccentSource::on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
+                                      const char*, GVariant* parameters, gpointer data) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+    const char* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
+    if (g_strcmp0(key, kAccentKey) == 0)
+        static_cast<AccentSource*>(data)->take_portal_colour(accent_of(value), true);
+    g_variant_unref(value);
+}
+
+void AccentSource::on_portal_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
+    static_cast<AccentSource*>(data)->read_portal();
+}
+
+void AccentSource::on_portal_vanished(GDBusConnection*, const char*, gpointer data) {
+    static_cast<AccentSource*>(data)->take_portal_colour(std::nullopt, false);
+}
+
+void AccentSource::on_read(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (!reply) {
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_error_free(error);
+        // Cancelled: the source is gone. Otherwise this portal has no accent colour to give.
+        if (!cancelled) static_cast<AccentSource*>(data)->take_portal_colour(std::nullopt, false);
+        return;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    static_cast<AccentSource*>(data)->take_portal_colour(accent_of(value), true);
+    if (value) g_variant_unref(value);
+}
+
+gboolean AccentSource::on_poll(gpointer data) {
+    // No portal answers: the theme may have changed. A portal that starts is seen by name.
+    auto* self = static_cast<AccentSource*>(data);
+    self->read_theme_colour();
+    if (self->changed_) self->changed_();
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace tandlet::platform::gtk

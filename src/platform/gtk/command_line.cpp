@@ -199,11 +199,11 @@ CliLanguage cli_language(window::AppLanguage setting, const char* locale) {
 CliLanguage program_language() {
     auto chosen = window::AppLanguage::System;
     const auto path = user_config_dir() / window::kSettingsFileName;
-    if (auto guard = window::lock_settings_io())
-        if (auto object = window::read_settings_object(path))
-            if (auto it = object->find("language"); it != object->end() && it->is_string())
-                chosen = window::app_language_from_string(it->get<std::string>())
-                             .value_or(window::AppLanguage::System);
+    // Before any instance state exists: a read of its own, with nothing here that writes.
+    if (auto object = window::read_settings_object(path))
+        if (auto it = object->find("language"); it != object->end() && it->is_string())
+            chosen = window::app_language_from_string(it->get<std::string>())
+                         .value_or(window::AppLanguage::System);
     return cli_language(chosen, std::setlocale(LC_CTYPE, nullptr));
 }
 

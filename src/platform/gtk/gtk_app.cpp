@@ -25,7 +25,8 @@ namespace tandlet::platform::gtk {
 struct PageWindow {
     WindowSpec spec;
     GtkWidget* window = nullptr;
-    WebKitWebView* view = nullptr;
+    GtkWidget* content = nullptr;   // the window's child, sized as the page: holds the view
+    WebKitWebView* view = nullptr;  // null until the page is loaded, and for good with none
     LogicalSize size;
     BridgeLink link;
     std::function<void()> close_handler;
@@ -116,13 +117,11 @@ WebKitWebContext* new_page_context() {
     return context;
 }
 
-void make_transparent(GtkWidget* window, WebKitWebView* view) {
+void make_transparent(GtkWidget* window) {
     GdkScreen* screen = gtk_widget_get_screen(window);
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
     // The window draws no background of its own; the page's transparent parts show through.
     gtk_widget_set_app_paintable(window, TRUE);
-    GdkRGBA clear = {0, 0, 0, 0};
-    webkit_web_view_set_background_color(view, &clear);
 }
 
 // Physical from logical for a window: GTK 3 scales by whole factors.
@@ -141,6 +140,13 @@ GtkApp::GtkApp(GtkAppOptions options)
 }
 
 GtkApp::~GtkApp() {
+    // Blocking work ends first (it may publish events and use the state), then the state,
+    // whose steps the scheduler must not run any more. Downloads give up when they see the
+    // end coming.
+    begin_ending();
+    blocking_threads_.join();
+    background_.finish();
+    release_managed_state();
     std::vector<GtkWidget*> windows;
     for (auto& [label, w] : windows_) windows.push_back(w->window);
     for (GtkWidget* window : windows) gtk_widget_destroy(window);
@@ -157,6 +163,10 @@ void GtkApp::run_on_main(std::function<void()> work) {
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkApp::run_in_background(std::function<void()> work) {
+    background_.post(std::move(work));
 }
 
 Result<PageWindow*> GtkApp::find(const std::string& label) const {
@@ -176,9 +186,45 @@ Status GtkApp::create_window(const WindowSpec& spec) {
     w->spec = spec;
     w->size = {spec.width, spec.height};
     w->owner = this;
-    w->link = {this, spec.label, nullptr};
+    w->link = {this, spec.label, nullptr, &blocking_threads_, {}};
 
-    WebKitUserContentManager* content = new_bridge_content_manager(&w->link);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    w->window = window;
+    GtkWindow* gw = GTK_WINDOW(window);
+    gtk_window_set_title(gw, spec.title.c_str());
+    gtk_window_set_resizable(gw, FALSE);
+    gtk_window_set_decorated(gw, spec.decorations);
+    gtk_window_set_keep_above(gw, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(gw, spec.skip_taskbar);
+    gtk_window_set_skip_pager_hint(gw, spec.skip_taskbar);
+    gtk_window_set_focus_on_map(gw, TRUE);
+    gtk_window_set_accept_focus(gw, TRUE);
+    gtk_window_set_role(gw, spec.label.c_str());
+    // Not resizable: the window takes its content's requested size as its inner size.
+    w->content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_size_request(w->content, int(std::lround(spec.width)),
+                                int(std::lround(spec.height)));
+    if (spec.transparent) make_transparent(window);
+    gtk_container_add(GTK_CONTAINER(window), w->content);
+    gtk_widget_show(w->content);
+
+    g_signal_connect(window, "delete-event", G_CALLBACK(PageWindowSignals::on_delete), w.get());
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(PageWindowSignals::on_focus_in), w.get());
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(PageWindowSignals::on_focus_out),
+                     w.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(PageWindowSignals::on_destroy), w.get());
+    if (spec.hide_on_escape) hide_on_escape(window);
+
+    // The native window exists from creation on (hidden), so the desktop can see its title.
+    gtk_widget_realize(window);
+    PageWindow& created = *w;
+    windows_.emplace(spec.label, std::move(w));
+    if (spec.page_load == PageLoad::AtCreation) return load_page(created);
+    return {};
+}
+
+Status GtkApp::load_page(PageWindow& w) {
+    WebKitUserContentManager* content = new_bridge_content_manager(&w.link);
     WebKitSettings* settings = page_settings();
     GObject* view_object;
     if (first_view_ && options_.share_web_process) {
@@ -195,41 +241,18 @@ Status GtkApp::create_window(const WindowSpec& spec) {
     g_object_unref(settings);
     if (!view_object) return fail("the web view could not be created");
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_object);
-    w->view = view;
-    w->link.view = view;
-    install_navigation_policy(view, &w->link);
-
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    w->window = window;
-    GtkWindow* gw = GTK_WINDOW(window);
-    gtk_window_set_title(gw, spec.title.c_str());
-    gtk_window_set_resizable(gw, FALSE);
-    gtk_window_set_decorated(gw, spec.decorations);
-    gtk_window_set_keep_above(gw, spec.always_on_top);
-    gtk_window_set_skip_taskbar_hint(gw, spec.skip_taskbar);
-    gtk_window_set_skip_pager_hint(gw, spec.skip_taskbar);
-    gtk_window_set_focus_on_map(gw, TRUE);
-    gtk_window_set_accept_focus(gw, TRUE);
-    gtk_window_set_role(gw, spec.label.c_str());
-    // Not resizable: the window takes the web view's requested size as its inner size.
-    gtk_widget_set_size_request(GTK_WIDGET(view), int(std::lround(spec.width)),
-                                int(std::lround(spec.height)));
-    if (spec.transparent) make_transparent(window, view);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    w.view = view;
+    w.link.view = view;
+    install_navigation_policy(view, &w.link);
+    follow_page_loads(view, &w.link);
+    if (w.spec.transparent) {
+        GdkRGBA clear = {0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    gtk_box_pack_start(GTK_BOX(w.content), GTK_WIDGET(view), TRUE, TRUE, 0);
     gtk_widget_show(GTK_WIDGET(view));
-
-    g_signal_connect(window, "delete-event", G_CALLBACK(PageWindowSignals::on_delete), w.get());
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(PageWindowSignals::on_focus_in), w.get());
-    g_signal_connect(window, "focus-out-event", G_CALLBACK(PageWindowSignals::on_focus_out),
-                     w.get());
-    g_signal_connect(window, "destroy", G_CALLBACK(PageWindowSignals::on_destroy), w.get());
-    if (spec.hide_on_escape) hide_on_escape(window);
-
-    // The native window exists from creation on (hidden), so the desktop can see its title.
-    gtk_widget_realize(window);
     if (!first_view_) first_view_ = view;
-    webkit_web_view_load_uri(view, page_url(spec.url).c_str());
-    windows_.emplace(spec.label, std::move(w));
+    webkit_web_view_load_uri(view, page_url(w.spec.url).c_str());
     return {};
 }
 
@@ -238,14 +261,16 @@ void GtkApp::forget_window(const std::string& label) {
     if (it == windows_.end()) return;
     PageWindow* w = it->second.get();
     focus_loss_hides_.cancel(label);
-    g_signal_handlers_disconnect_by_data(w->view, &w->link);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view),
-                                         &w->link);
+    if (w->view) {
+        g_signal_handlers_disconnect_by_data(w->view, &w->link);
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view),
+                                             &w->link);
+    }
     g_signal_handlers_disconnect_by_data(w->window, w);
-    if (first_view_ == w->view) {
+    if (w->view && first_view_ == w->view) {
         first_view_ = nullptr;
         for (auto& [other_label, other] : windows_)
-            if (other_label != label) {
+            if (other_label != label && other->view) {
                 first_view_ = other->view;
                 break;
             }
@@ -257,6 +282,8 @@ Status GtkApp::show_window(const std::string& label) {
     auto w = find(label);
     if (!w) return std::move(w).take_error();
     focus_loss_hides_.cancel(label);
+    if (!(*w)->view && (*w)->spec.page_load == PageLoad::OnFirstShow)
+        if (Status loaded = load_page(**w); !loaded) return loaded;
     gtk_widget_show((*w)->window);
     return {};
 }
@@ -314,7 +341,7 @@ Status GtkApp::set_size(const std::string& label, LogicalSize size) {
         return fail(fmt::format("invalid size {} x {}", size.width, size.height));
     (*w)->size = size;
     int width = int(std::lround(size.width)), height = int(std::lround(size.height));
-    gtk_widget_set_size_request(GTK_WIDGET((*w)->view), width, height);
+    gtk_widget_set_size_request((*w)->content, width, height);
     gtk_window_resize(GTK_WINDOW((*w)->window), width, height);
     return {};
 }
@@ -330,11 +357,11 @@ Result<PhysicalSize> GtkApp::inner_size(const std::string& label) const {
     auto w = find(label);
     if (!w) return std::move(w).take_error();
     int scale = gtk_widget_get_scale_factor((*w)->window);
-    GtkWidget* view = GTK_WIDGET((*w)->view);
+    GtkWidget* content = (*w)->content;
     // A shown window reports what it really got; a hidden one the size it will take.
-    if (gtk_widget_get_mapped(view))
-        return PhysicalSize{uint32_t(gtk_widget_get_allocated_width(view) * scale),
-                            uint32_t(gtk_widget_get_allocated_height(view) * scale)};
+    if (gtk_widget_get_mapped(content))
+        return PhysicalSize{uint32_t(gtk_widget_get_allocated_width(content) * scale),
+                            uint32_t(gtk_widget_get_allocated_height(content) * scale)};
     return PhysicalSize{uint32_t(to_physical((*w)->size.width, scale)),
                         uint32_t(to_physical((*w)->size.height, scale))};
 }
@@ -354,7 +381,7 @@ Result<PhysicalPosition> GtkApp::inner_position(const std::string& label) const 
     auto w = find(label);
     if (!w) return std::move(w).take_error();
     int scale = gtk_widget_get_scale_factor((*w)->window);
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->view));
+    GdkWindow* gdk = gtk_widget_get_window((*w)->content);
     if (!gdk) return PhysicalPosition{};
     int x = 0, y = 0;
     gdk_window_get_origin(gdk, &x, &y);
@@ -520,20 +547,31 @@ void GtkApp::restart() {
     report_failure("restart failed", std::strerror(errno));
 }
 
+void GtkApp::watch_accent_color(std::function<void()> changed) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    accent_.start(bus, std::move(changed));
+    if (bus) g_object_unref(bus);
+}
+
 Status GtkApp::deliver(const std::string& name, const Json& payload, const EventTarget& target) {
     std::string script = event_script(name, payload);
     if (g_main_context_is_owner(g_main_context_default())) {
-        deliver_on_main(script, target);
+        deliver_on_main(name, script, target);
     } else {
-        run_on_main(
-            [this, script = std::move(script), target] { deliver_on_main(script, target); });
+        run_on_main([this, name, script = std::move(script), target] {
+            deliver_on_main(name, script, target);
+        });
     }
     return {};
 }
 
-void GtkApp::deliver_on_main(const std::string& script, const EventTarget& target) {
+void GtkApp::deliver_on_main(const std::string& name, const std::string& script,
+                             const EventTarget& target) {
+    // Only to pages that listen: a script run in a page that ignores the event still costs
+    // its web process the work.
     for (auto& [label, w] : windows_) {
         if (target && *target != label) continue;
+        if (!w->view || !w->link.listening.contains(name)) continue;
         webkit_web_view_evaluate_javascript(w->view, script.c_str(), gssize(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
     }

@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 
+#include "common/work_queue.h"
 #include "platform/gtk/accent_colour.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
 #include "platform/gtk/focus_loss_hides.h"
+#include "platform/gtk/main_loop_scheduler.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/platform.h"
@@ -37,6 +39,8 @@ class GtkApp : public App {
 
     // App
     void run_on_main(std::function<void()> work) override;
+    Scheduler& scheduler() override { return scheduler_; }
+    void run_in_background(std::function<void()> work) override;
     bool has_window(const std::string& label) const override;
     Status create_window(const WindowSpec& spec) override;
     Status show_window(const std::string& label) override;
@@ -77,6 +81,7 @@ class GtkApp : public App {
     Notifier& notifier() override { return notifier_; }
     Autostart& autostart() override { return autostart_; }
     std::optional<AccentColor> accent_color() override { return accent_.current(); }
+    void watch_accent_color(std::function<void()> changed) override;
     Status open_url(const std::string& url) override;
     std::string system_language() const override { return system_language_; }
     void exit(int code) override;
@@ -84,7 +89,8 @@ class GtkApp : public App {
 
     // The exit code asked for by exit(); read by run() once the loop has ended.
     int exit_code() const { return exit_code_.load(); }
-    // The web view of a window, or null (main thread; for the desktop tests and benchmarks).
+    // The web view of a window, or null: no such window, or its page is not loaded (main
+    // thread; for the desktop tests and benchmarks).
     WebKitWebView* web_view(const std::string& label) const;
     GtkWindow* gtk_window(const std::string& label) const;
     SniTray& tray() { return tray_; }
@@ -96,10 +102,16 @@ class GtkApp : public App {
 
   private:
     Result<PageWindow*> find(const std::string& label) const;
-    void deliver_on_main(const std::string& script, const EventTarget& target);
+    // Gives the window its web view and loads its page.
+    Status load_page(PageWindow& w);
+    void deliver_on_main(const std::string& name, const std::string& script,
+                         const EventTarget& target);
     void forget_window(const std::string& label);
 
     GtkAppOptions options_;
+    MainLoopScheduler scheduler_;
+    WorkQueue background_;
+    ThreadSet blocking_threads_;  // page requests that wait on the network
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;  // the view every later one is related to
     std::map<std::string, std::unique_ptr<PageWindow>> windows_;

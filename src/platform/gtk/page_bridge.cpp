@@ -2,10 +2,9 @@
 
 #include <jsc/jsc.h>
 
-#include <thread>
-
 #include <fmt/format.h>
 
+#include "app/command_table.h"
 #include "app/dispatcher.h"
 #include "common/json_reader.h"
 #include "platform/gtk/page_assets.h"
@@ -55,13 +54,15 @@ struct PageRequest {
 Result<PageRequest> read_request(JSCValue* message) {
     // JSON.stringify escapes every control character, so the text ends at its only NUL.
     char* text = jsc_value_to_json(message, 0);
-    if (!text) return fail("The request is not a JSON value");
+    if (!text) return fail(ErrorKind::InvalidArgument, "The request is not a JSON value");
     auto read = read_json(text);
     g_free(text);
-    if (!read) return fail("The request is not readable JSON: " + read.error());
+    if (!read)
+        return fail(ErrorKind::InvalidArgument,
+                    "The request is not readable JSON: " + read.error());
     const Json& parsed = *read;
     if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string())
-        return fail("The request has no command name");
+        return fail(ErrorKind::InvalidArgument, "The request has no command name");
     PageRequest request{parsed["cmd"].get<std::string>(), Json::object()};
     if (parsed.contains("args") && !parsed["args"].is_null()) request.args = parsed["args"];
     return request;
@@ -85,18 +86,38 @@ bool waits_on_network(const std::string& cmd) {
     return cmd == "updater:check" || cmd == "updater:download_and_install";
 }
 
-void handle_off_main_thread(App& app, const std::string& label, PageRequest request,
-                            WebKitScriptMessageReply* reply, JSCContext* context) {
+void handle_off_main_thread(BridgeLink& link, PageRequest request, WebKitScriptMessageReply* reply,
+                            JSCContext* context) {
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
-    std::thread([&app, label, request = std::move(request), reply, context] {
-        Result<Json> result = app::handle_page_request(app, label, request.cmd, request.args);
-        app.run_on_main([reply, context, result = std::move(result)] {
-            send_reply(reply, context, result);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
+    App& app = *link.app;
+    link.blocking_threads->start(
+        [&app, label = link.label, request = std::move(request), reply, context] {
+            Result<Json> result = app::handle_page_request(app, label, request.cmd, request.args);
+            app.run_on_main([reply, context, result = std::move(result)] {
+                send_reply(reply, context, result);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(context);
+            });
         });
-    }).detach();
+}
+
+// "event:listen" and "event:unlisten" with {event}: which events this page is sent.
+std::optional<Result<Json>> handle_listening(BridgeLink& link, const PageRequest& request) {
+    const bool listen = request.cmd == "event:listen";
+    if (!listen && request.cmd != "event:unlisten") return std::nullopt;
+    auto event =
+        app::CommandContext(*link.app, link.label, request.cmd, request.args).string_arg("event");
+    if (!event) return Result<Json>(std::move(event).take_error());
+    if (listen)
+        link.listening.insert(*event);
+    else
+        link.listening.erase(*event);
+    return Result<Json>(Json(nullptr));
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<BridgeLink*>(data)->listening.clear();
 }
 
 gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -116,8 +137,12 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             return TRUE;
         }
         JSCContext* context = jsc_value_get_context(message);
+        if (auto answered = handle_listening(*link, *request)) {
+            send_reply(reply, context, *answered);
+            return TRUE;
+        }
         if (waits_on_network(request->cmd)) {
-            handle_off_main_thread(*link->app, link->label, std::move(*request), reply, context);
+            handle_off_main_thread(*link, std::move(*request), reply, context);
             return TRUE;
         }
         send_reply(reply, context,
@@ -141,6 +166,10 @@ WebKitUserContentManager* new_bridge_content_manager(BridgeLink* link) {
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
                                                                            nullptr);
     return manager;
+}
+
+void follow_page_loads(WebKitWebView* view, BridgeLink* link) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), link);
 }
 
 std::string event_script(const std::string& name, const Json& payload) {

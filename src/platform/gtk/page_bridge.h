@@ -4,9 +4,11 @@
 // with reply that routes every page request through the command layer.
 #include <webkit2/webkit2.h>
 
+#include <set>
 #include <string>
 
 #include "common/json.h"
+#include "common/work_queue.h"
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
@@ -17,11 +19,19 @@ struct BridgeLink {
     App* app = nullptr;
     std::string label;
     WebKitWebView* view = nullptr;  // set once the view exists
+    // The application's threads for requests that wait on the network.
+    ThreadSet* blocking_threads = nullptr;
+    // The events the page listens to, as its client said ("event:listen"); emptied when a
+    // new document starts loading. Main thread.
+    std::set<std::string> listening;
 };
 
 // A user content manager for one window, with the scripts and the handler installed.
 // The link must outlive the manager (it lives with the window).
 WebKitUserContentManager* new_bridge_content_manager(BridgeLink* link);
+
+// Forgets what the last document listened to whenever the view starts loading a new one.
+void follow_page_loads(WebKitWebView* view, BridgeLink* link);
 
 // The script that hands an event to a page's subscriber registry.
 std::string event_script(const std::string& name, const Json& payload);

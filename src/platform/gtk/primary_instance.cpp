@@ -1,7 +1,5 @@
 #include "platform/gtk/primary_instance.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -61,9 +59,12 @@ void print_error_to(GApplicationCommandLine* command_line, const std::string& li
 
 }  // namespace
 
-void end_process(int code) {
-    std::fflush(nullptr);
-    ::_exit(code);
+PrimaryInstance::~PrimaryInstance() {
+    // What uses the application goes before it; the application joins its own threads.
+    timer_bus_.reset();
+    fallback_.reset();
+    app_.reset();
+    if (bus_) g_object_unref(bus_);
 }
 
 void PrimaryInstance::attach(GtkApplication* application) {
@@ -85,16 +86,17 @@ void PrimaryInstance::start(GApplication* application) {
     g_application_hold(application);
     register_embedded_resources();
     set_window_icons();
-    app_ = new GtkApp();
+    app_ = std::make_unique<GtkApp>();
     app::register_managed_state(*app_);
     // Before any command line is carried out and before the loop handles any other event.
-    if (Status created = app::create_start_windows(*app_); !created) {
-        report_failure("fatal: failed to start Tandlet", created.error());
-        end_process(1);
-    }
-    if (Status setup = app::run_setup_hook(*app_, {.start_workers = true}); !setup) {
-        report_failure("fatal: failed to start Tandlet", setup.error());
-        end_process(1);
+    Status started = app::create_start_windows(*app_);
+    if (started)
+        started = app::run_setup_hook(*app_, {.start_workers = true, .ready_popover = true});
+    if (!started) {
+        report_failure("fatal: failed to start Tandlet", started.error());
+        failed_ = true;
+        app_->exit(1);
+        return;
     }
     if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
         bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
@@ -133,6 +135,8 @@ int PrimaryInstance::carry_out(GApplicationCommandLine* command_line) {
     gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
     std::vector<std::string> args(argv, argv + argc);
     g_strfreev(argv);
+    // The start failed: the loop ends at once, and nothing here may touch the application.
+    if (failed_) return 1;
     auto request = parse_command_line(args);
     if (!request) {
         print_error_to(command_line, "tandlet: " + request.error());

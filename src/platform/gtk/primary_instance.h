@@ -14,18 +14,16 @@
 
 namespace tandlet::platform::gtk {
 
-// Ends the process at once: worker threads never stop, so no static destructor runs under them.
-[[noreturn]] void end_process(int code);
-
 class PrimaryInstance {
   public:
     explicit PrimaryInstance(DisplayRoute route) : route_(route) {}
+    ~PrimaryInstance();
     PrimaryInstance(const PrimaryInstance&) = delete;
     PrimaryInstance& operator=(const PrimaryInstance&) = delete;
 
     void attach(GtkApplication* application);
     // The application, once this process became the primary instance and started it.
-    GtkApp* app() const { return app_; }
+    GtkApp* app() const { return app_.get(); }
     // Its session bus connection, or null (no bus: a single instance of its own).
     GDBusConnection* bus() const { return bus_; }
 
@@ -39,8 +37,9 @@ class PrimaryInstance {
     void present();
 
     DisplayRoute route_;
-    GtkApp* app_ = nullptr;           // lives as long as the process: worker threads keep using it
-    GDBusConnection* bus_ = nullptr;  // kept, as the process is, to the end
+    std::unique_ptr<GtkApp> app_;
+    bool failed_ = false;  // the start failed: the program ends with status 1
+    GDBusConnection* bus_ = nullptr;
     std::unique_ptr<FallbackWindow> fallback_;
     std::unique_ptr<TimerBusService> timer_bus_;
 };

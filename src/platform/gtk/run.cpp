@@ -51,14 +51,18 @@ int run_application(int argc, char** argv) {
     }
     GtkApplication* application =
         gtk_application_new(identity::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
-    PrimaryInstance primary(route);
-    primary.attach(application);
-    const int status = g_application_run(G_APPLICATION(application), argc, argv);
-    if (GtkApp* app = primary.app()) {
-        // Replies to the last handed-over command lines (a --quit among them) go out first.
-        if (GDBusConnection* bus = primary.bus())
-            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-        end_process(app->exit_code());
+    int status = 0;
+    {
+        PrimaryInstance primary(route);
+        primary.attach(application);
+        status = g_application_run(G_APPLICATION(application), argc, argv);
+        if (GtkApp* app = primary.app()) {
+            // Replies to the last handed-over command lines (a --quit among them) go out first.
+            if (GDBusConnection* bus = primary.bus())
+                g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+            status = app->exit_code();
+        }
+        // The instance ends here, normally: its threads are stopped and joined.
     }
     g_object_unref(application);
     return status;

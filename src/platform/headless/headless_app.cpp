@@ -300,6 +300,7 @@ bool HeadlessApp::has_tray(const std::string& id) const {
 Status HeadlessApp::set_tray_image(const std::string& id, const RgbaImage& image) {
     TANDLET_REQUIRE_TRAY(id);
     tray_.image = image;
+    tray_.images_set++;
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/headless/headless_scheduler.h"
 #include "platform/platform.h"
 
 namespace tandlet::platform::headless {
@@ -28,6 +29,7 @@ struct TrayState {
     std::string tooltip;
     Menu menu;
     RgbaImage image;
+    uint64_t images_set = 0;  // how often an image reached the icon
     std::function<void(const TrayEvent&)> handler;
 };
 
@@ -95,9 +97,12 @@ class HeadlessAutostart : public Autostart {
 class HeadlessApp : public App {
   public:
     HeadlessApp(std::filesystem::path config_dir, std::filesystem::path data_dir);
+    ~HeadlessApp() override { release_managed_state(); }
 
     // App
     void run_on_main(std::function<void()> work) override;
+    Scheduler& scheduler() override { return scheduler_; }
+    void run_in_background(std::function<void()> work) override { work(); }
     bool has_window(const std::string& label) const override;
     Status create_window(const WindowSpec& spec) override;
     Status show_window(const std::string& label) override;
@@ -143,6 +148,7 @@ class HeadlessApp : public App {
 
     // Driver and test controls
     void drain_main_queue();
+    HeadlessScheduler& headless_scheduler() { return scheduler_; }
     void set_clocks(std::optional<int64_t> wall_ms, std::optional<int64_t> mono_ms);
     void advance(int64_t ms);
     void set_emit_fails(bool fails) { emit_fails_ = fails; }
@@ -179,6 +185,7 @@ class HeadlessApp : public App {
     std::deque<std::function<void()>> main_queue_;
     std::atomic<int64_t> wall_ms_;
     std::atomic<int64_t> mono_ms_;
+    HeadlessScheduler scheduler_{mono_ms_};
     std::atomic<bool> emit_fails_{false};
     std::vector<Monitor> monitors_;
     std::optional<MainScreen> main_screen_;

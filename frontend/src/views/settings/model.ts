@@ -1,6 +1,6 @@
 // The loadout's rules: duration limits, presets, the choices offered, and when the
 // automatic update check is due.
-import type { AppLanguage, AppSettings, DisplayMode, PetSpecies, PixelTheme } from "../../stores/settings";
+import { type AppLanguage, type AppSettings, type DisplayMode, PET_SPECIES, type PetSpecies, type PixelTheme } from "../../stores/settings";
 import type { MainTexts } from "../../texts/types";
 
 export type DurationField = "focusMinutes" | "shortBreakMinutes" | "longBreakMinutes" | "longBreakInterval";
@@ -35,7 +35,8 @@ export function activePreset(draft: DurationSet): "classic" | "deep" | "custom" 
   return match ? match.id : "custom";
 }
 
-export const PETS: readonly PetSpecies[] = ["tomato", "fox", "kitten", "rabbit", "pupply", "pig"];
+/** In the order the picker shows them: the store's own list. */
+export const PETS: readonly PetSpecies[] = PET_SPECIES;
 
 /** In swatch order; the labels are in the text tables. */
 export const THEMES: readonly { value: PixelTheme; swatch: string }[] = [

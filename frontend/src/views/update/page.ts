@@ -3,7 +3,7 @@
 // what each check found.
 import { follow, type Invoke, invoke, type Listen, listen } from "../../bridge/client";
 import { settings as pageSettings, type SettingsStore } from "../../stores/settings";
-import { startTimerSubscription, timer as pageTimer, type TimerStore } from "../../stores/timer";
+import { startTimerSubscription, timer as pageTimer, type TimerDemand, type TimerStore, whileShown } from "../../stores/timer";
 import { update as pageUpdate, type UpdateRecord, type UpdateStore, writeLastAutomaticCheck } from "../../stores/update";
 import { resolveLanguage, mainTexts } from "../../texts/language";
 import { createUpdateAdapter } from "../../update/adapter";
@@ -41,12 +41,30 @@ export function startUpdatePage(deps: UpdatePageDeps = {}): UpdatePage {
     update.applyAvailability(record);
     call("event:emit", { event: "update:availability", payload: record }).catch(() => undefined);
   };
+  // The page follows the timer while its window is shown, and while hidden only as long as
+  // a request needs the phase: an automatic offer waits for the end of a focus period.
+  const shown = whileShown();
+  const demandListeners = new Set<() => void>();
   const requests = createRequestHandling({
     controller,
     call,
     announce,
     recordAutomaticCheck: () => writeLastAutomaticCheck(now(), deps.storage),
+    onNeedsTimerChanged: () => {
+      for (const listener of [...demandListeners]) listener();
+    },
   });
+  const demand: TimerDemand = {
+    active: () => shown.active() || requests.needsTimer(),
+    subscribe(listener) {
+      demandListeners.add(listener);
+      const stopShown = shown.subscribe(listener);
+      return () => {
+        demandListeners.delete(listener);
+        stopShown();
+      };
+    },
+  };
 
   void settings.loadSettings();
   void controller.loadCurrentVersion();
@@ -76,7 +94,7 @@ export function startUpdatePage(deps: UpdatePageDeps = {}): UpdatePage {
       followPhase();
       requests.timerReady();
     },
-    { timer, call, listen: subscribe },
+    { timer, call, listen: subscribe, demand },
   );
 
   const stopUpdate = controller.subscribe(() => requests.updateChanged());

@@ -16,6 +16,8 @@ export interface RequestDeps {
   announce(record: UpdateRecord | null): void;
   /** Remembers that an automatic check has just completed. */
   recordAutomaticCheck(): void;
+  /** Called after `needsTimer()` changed. */
+  onNeedsTimerChanged?(): void;
 }
 
 export interface RequestHandling {
@@ -34,6 +36,11 @@ export interface RequestHandling {
   retry(): void;
   /** After teardown no reply or change does anything. */
   stop(): void;
+  /**
+   * Whether the phase matters now: a request is queued or being checked (an automatic
+   * offer found during a focus period waits for its end), or such an offer is waiting.
+   */
+  needsTimer(): boolean;
 }
 
 const asKind = (value: unknown): RequestKind | null => (value === "automatic" || value === "manual" ? value : null);
@@ -52,17 +59,35 @@ export function createRequestHandling(deps: RequestDeps): RequestHandling {
   let stopped = false;
   let lastStatus = controller.state().status;
 
+  const needsTimer = () => !stopped && (queued !== null || active !== null || deferredOffer);
+  // Looked at once the current turn is over, so a need that ends and starts again within
+  // one step (a check ending into a deferred offer) does not reach the page.
+  let neededTimer = false;
+  let noticing = false;
+  const noticeNeed = () => {
+    if (noticing) return;
+    noticing = true;
+    queueMicrotask(() => {
+      noticing = false;
+      if (needsTimer() === neededTimer) return;
+      neededTimer = !neededTimer;
+      deps.onNeedsTimerChanged?.();
+    });
+  };
+
   const show = () => void call("update_show").catch(ignore);
   const hide = () => void call("update_hide").catch(ignore);
 
   const offer = () => {
     deferredOffer = false; // the offer is out; a deferred copy must not come back after "LATER"
+    noticeNeed();
     controller.showPrompt();
     show();
   };
 
   const receive = (kind: RequestKind | null) => {
     if (stopped || kind === null) return;
+    noticeNeed();
     if (active !== null) {
       // A check is already running for an earlier request: a manual request upgrades an
       // automatic one (its result will be shown); anything else is the same request again.
@@ -93,6 +118,7 @@ export function createRequestHandling(deps: RequestDeps): RequestHandling {
     const kind = queued;
     active = kind;
     queued = null;
+    noticeNeed();
     dismissedFlag = false;
     const run = kind === "manual" ? controller.checkNow() : controller.checkAutomatically();
     void run.then(() => finish(kind));
@@ -105,6 +131,7 @@ export function createRequestHandling(deps: RequestDeps): RequestHandling {
     if (requested === "automatic") deps.recordAutomaticCheck();
     const kind = active ?? requested; // possibly upgraded to manual while the check ran
     active = null;
+    noticeNeed();
     if (!dismissedFlag) {
       if (status !== "available") {
         if (kind === "automatic") hide();
@@ -173,6 +200,8 @@ export function createRequestHandling(deps: RequestDeps): RequestHandling {
     },
     stop() {
       stopped = true;
+      noticeNeed();
     },
+    needsTimer,
   };
 }

@@ -1,0 +1,131 @@
+// The small helpers of src/common: errors with a kind, Base64 and the atomic file replace.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/atomic_file.h"
+#include "common/base64.h"
+#include "common/file_io.h"
+#include "common/result.h"
+#include "support/temp_dir.h"
+
+namespace tandlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ErrorKinds, TravelWithTheTextThroughEveryResultAndItsContext) {
+    Result<int> unclassified = fail("plain");
+    EXPECT_EQ(unclassified.kind(), ErrorKind::Failed);
+
+    Result<int> missing = fail(ErrorKind::NotFound, "no session with id 4");
+    auto said = with_context(std::move(missing), "Failed to load focus session: ");
+    EXPECT_EQ(said.error(), "Failed to load focus session: no session with id 4");
+    EXPECT_EQ(said.kind(), ErrorKind::NotFound);
+
+    Status io = fail(ErrorKind::Io, "disk full");
+    Status wrapped = with_context(std::move(io), "Failed to sync settings: ");
+    EXPECT_EQ(wrapped.error(), "Failed to sync settings: disk full");
+    EXPECT_EQ(wrapped.kind(), ErrorKind::Io);
+
+    // Across result types: the error itself moves on, kind and all.
+    Result<std::string> moved = with_context(std::move(wrapped).take_error(), "Saving: ");
+    EXPECT_EQ(moved.error(), "Saving: Failed to sync settings: disk full");
+    EXPECT_EQ(moved.kind(), ErrorKind::Io);
+    EXPECT_STREQ(to_string(moved.kind()), "I/O");
+}
+
+std::vector<std::uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(Base64, EncodesAndDecodesTheStandardVectors) {
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe", "//4="},
+    };
+    for (const auto& [plain, encoded] : vectors) {
+        EXPECT_EQ(base64_encode(bytes(plain)), encoded) << plain;
+        auto decoded = base64_decode(encoded);
+        ASSERT_TRUE(decoded) << encoded;
+        EXPECT_EQ(*decoded, bytes(plain));
+    }
+    EXPECT_EQ(base64_decode("Zm9v\nYmFy"), bytes("foobar")) << "line breaks are skipped";
+    for (const char* bad : {"Zm9v!", "Zg", "Zm9vYmFy=", "-_-_"})
+        EXPECT_FALSE(base64_decode(bad)) << bad;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct AtomicReplace : ::testing::Test {
+    test_support::TempDir dir;
+    fs::path target = dir.path() / "file";
+    fs::path temporary = dir.path() / ".file.tmp";
+
+    void SetUp() override { std::ofstream(target) << "old"; }
+    std::optional<ReplaceFailure> replace(std::function<Status(int)> write,
+                                          std::optional<mode_t> mode = std::nullopt) {
+        return replace_file(
+            {.target = target, .temporary = temporary, .mode = mode, .write = std::move(write)});
+    }
+    static Status writes(int fd) { return write_all(fd, "new"); }
+    std::size_t entries() const {
+        return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+    }
+};
+
+TEST_F(AtomicReplace, PutsTheNewContentsInPlaceWithTheModeAsked) {
+    EXPECT_FALSE(replace(writes, 0751));
+    EXPECT_EQ(slurp(target), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0751u);
+    EXPECT_EQ(entries(), 1u) << "the temporary file was left";
+}
+
+// Each step that can fail leaves the old file as it was and no temporary file beside it.
+TEST_F(AtomicReplace, AFailedStepKeepsTheOldFileAndSaysWhichStep) {
+    auto failure = replace([](int) -> Status { return fail(ErrorKind::Corrupt, "bad bytes"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, ReplaceStep::Write);
+    EXPECT_EQ(failure->cause.text, "bad bytes");
+    EXPECT_EQ(failure->cause.kind, ErrorKind::Corrupt);
+    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(entries(), 1u);
+
+    // A folder in the target's place cannot be renamed over.
+    fs::remove(target);
+    fs::create_directories(target / "inside");
+    failure = replace(writes);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, ReplaceStep::Rename);
+    EXPECT_EQ(failure->cause.kind, ErrorKind::Io);
+    EXPECT_FALSE(fs::exists(temporary));
+
+    // A folder at the temporary name is not ours to remove.
+    fs::create_directories(temporary);
+    failure = replace(writes);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, ReplaceStep::Create);
+    EXPECT_TRUE(fs::is_directory(temporary));
+}
+
+}  // namespace
+}  // namespace tandlet
