@@ -1,6 +1,6 @@
 # The two entry points of the README. Both install what is missing first: `run` what
 # building and running need, `test` the test tools as well (scripts/setup --tests).
-.PHONY: setup setup-tests pages compile build run test bench headless package
+.PHONY: setup setup-tests pages compile build run test fuzz bench headless package
 
 JOBS ?= $(shell nproc)
 
@@ -30,13 +30,20 @@ headless: build
 	mkdir -p "$(HEADLESS_STATE)/config" "$(HEADLESS_STATE)/data"
 	./build/tandlet-headless --config-dir "$(HEADLESS_STATE)/config" --data-dir "$(HEADLESS_STATE)/data"
 
-# Every test, then the Debian package built and checked (lintian, desktop-file-validate,
-# appstreamcli).
+# Every test, a short pass of every fuzz target, then the Debian package built and checked
+# (lintian, desktop-file-validate, appstreamcli).
 test: setup-tests
 	@$(MAKE) --no-print-directory compile
 	cd build && ctest --output-on-failure -j $(JOBS)
 	@if [ -f frontend/package.json ]; then npm --prefix frontend test; fi
+	JOBS=$(JOBS) tests/fuzz/run-fuzz --smoke
 	JOBS=$(JOBS) ./scripts/package --check
+
+# Every fuzz target in turn (or those in FUZZ_TARGETS), FUZZ_SECONDS each (60 unless given)
+# or FUZZ_RUNS runs each; built with clang and the sanitizers in build-fuzz/.
+fuzz: setup-tests
+	JOBS=$(JOBS) tests/fuzz/run-fuzz \
+	  $(if $(FUZZ_RUNS),--runs $(FUZZ_RUNS),--seconds $(or $(FUZZ_SECONDS),60)) $(FUZZ_TARGETS)
 
 bench: setup-tests
 	@$(MAKE) --no-print-directory compile

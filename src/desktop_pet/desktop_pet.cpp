@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "common/rounding.h"
 #include "desktop_pet/desktop_pet_mouse.h"
 #include "pet/pet.h"
 #include "timer/commands.h"
@@ -48,10 +49,7 @@ DesktopPetState& desktop_pet_state(platform::App& app) {
 }
 
 int32_t round_to_screen_point(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);  // halves away from zero
-    return int32_t(std::clamp(rounded, double(std::numeric_limits<int32_t>::min()),
-                              double(std::numeric_limits<int32_t>::max())));
+    return round_to_int32(value);
 }
 
 platform::LogicalPosition desktop_pet_show_position(const platform::Monitor& primary) {

@@ -150,6 +150,7 @@ Result<Rfc3339Time> parse_rfc3339(std::string_view text) {
     t.local_time_of_day =
         hours(*hour) + minutes(*minute) + seconds(*second) + Nanoseconds(fraction_ns);
     t.offset = minutes(offset_minutes);
+    t.hour = *hour;
     return t;
 }
 

@@ -23,10 +23,11 @@ struct Rfc3339Time {
     date::local_days local_day;
     Nanoseconds local_time_of_day{0};  // since local midnight, fraction included
     std::chrono::minutes offset{0};    // local = UTC + offset
+    // The hour as written (0 to 23). Not derived from the time of day: a leap second such as
+    // 23:59:60 lies a whole day past midnight, yet belongs to the hour it is written in.
+    int hour = 0;
 
-    int local_hour() const {
-        return int(std::chrono::floor<std::chrono::hours>(local_time_of_day).count());
-    }
+    int local_hour() const { return hour; }
     SysNanos utc() const {
         return SysNanos{(local_day + local_time_of_day - offset).time_since_epoch()};
     }

@@ -15,6 +15,7 @@
 
 #include "common/atomic_file.h"
 #include "common/file_io.h"
+#include "common/json_reader.h"
 
 namespace tandlet::window {
 
@@ -78,14 +79,6 @@ Result<std::string> read_text(const std::filesystem::path& path) {
     return text;
 }
 
-Result<SortedJson> parse_text(const std::string& text) {
-    try {
-        return SortedJson::parse(text);
-    } catch (const SortedJson::exception& e) {
-        return fail(ErrorKind::Corrupt, reader_message(e));
-    }
-}
-
 // The settings' own words for each step of the replacement.
 Error replace_error(const ReplaceFailure& failure, const std::filesystem::path& temporary,
                     const std::filesystem::path& path) {
@@ -135,7 +128,7 @@ Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
     if (!text)
         return fail(text.kind(),
                     fmt::format("Failed to read settings {}: {}", path.string(), text.error()));
-    auto value = parse_text(*text);
+    auto value = read_sorted_json(*text);
     if (!value)
         return fail(value.kind(),
                     fmt::format("Failed to parse settings {}: {}", path.string(), value.error()));
@@ -200,7 +193,7 @@ Status write_json_atomically(const std::filesystem::path& path, const SortedJson
 std::optional<SortedJson> read_settings_object(const std::filesystem::path& path) {
     auto text = read_text(path);
     if (!text) return std::nullopt;
-    auto value = parse_text(*text);
+    auto value = read_sorted_json(*text);
     if (!value || !value->is_object()) return std::nullopt;
     return std::move(*value);
 }

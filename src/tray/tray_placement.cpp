@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/rounding.h"
+
 namespace tandlet::window {
 
 namespace {
@@ -44,7 +46,7 @@ platform::PhysicalPosition popover_position(platform::LogicalPosition click,
         monitor && work_area_spans_x(*monitor, click.x) ? click.x : tray_near_point(click, icon).x;
     // std::round rounds halves away from zero.
     double x = std::round(anchor_x - double(popover.width) / 2);
-    if (!monitor) return {int32_t(x), int32_t(std::round(icon.y + icon.height))};
+    if (!monitor) return {round_to_int32(x), round_to_int32(icon.y + icon.height)};
 
     const platform::WorkArea& work = monitor->work_area;
     double left = work.position.x;
@@ -53,7 +55,7 @@ platform::PhysicalPosition popover_position(platform::LogicalPosition click,
     double y = work.position.y;
     if (in_lower_half(*monitor, click.y))
         y = work.position.y + double(work.size.height) - double(popover.height);
-    return {int32_t(x), int32_t(y)};
+    return {round_to_int32(x), round_to_int32(y)};
 }
 
 platform::PhysicalPosition place_popover(const platform::App& app, const std::string& label,

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json_reader.h"
+
 namespace tandlet::updater {
 
 namespace {
@@ -102,9 +104,12 @@ int compare_semver(const SemVer& a, const SemVer& b) {
 }
 
 Result<Manifest> parse_manifest(std::string_view body) {
-    SortedJson json = SortedJson::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    // The reader's description is left out: it quotes the manifest, and the update page
+    // classifies failures by the words in their text.
+    auto read = read_sorted_json(body);
+    if (!read || !read->is_object())
         return fail(ErrorKind::Corrupt, "The update manifest is not a valid JSON object");
+    const SortedJson& json = *read;
     auto version = json.find("version");
     if (version == json.end() || !version->is_string())
         return fail(ErrorKind::Corrupt, "The update manifest has no version text");

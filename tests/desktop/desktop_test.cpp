@@ -250,6 +250,30 @@ TEST_F(DesktopTest, TheActivityPageLoadsWhenItsWindowFirstShows) {
     ASSERT_TRUE(app().hide_window("activity").ok());
 }
 
+// The bridge reads page messages with the same bound as every other reader: a request nested
+// past the limit is refused with the reason, one within it arrives whole.
+TEST_F(DesktopTest, PageRequestsNestedPastTheLimitAreRefused) {
+    auto post = [&](int levels) {
+        const std::string body =
+            "const payload = JSON.parse('['.repeat(" + std::to_string(levels) + ") + ']'.repeat(" +
+            std::to_string(levels) +
+            ")); try { await window.webkit.messageHandlers.tandlet.postMessage({cmd: "
+            "'event:emit', args: {event: 'test:deep', payload}}); return {ok: true}; } "
+            "catch (e) { return {error: e.message}; }";
+        auto result = evaluate(view("settings"), body);
+        EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
+        return result.ok() ? Json::parse(*result) : Json();
+    };
+    Json refused = post(300);
+    ASSERT_TRUE(refused.contains("error")) << refused.dump();
+    const std::string error = refused["error"].get<std::string>();
+    EXPECT_EQ(error.rfind("The request is not readable JSON: parse error at line 1, column ", 0),
+              0u)
+        << error;
+    EXPECT_NE(error.find(": nested deeper than 256 levels"), std::string::npos) << error;
+    EXPECT_EQ(post(250), Json({{"ok", true}}));
+}
+
 struct NavigationWatch {
     WebKitWebView* view;
     std::vector<std::string> seen;

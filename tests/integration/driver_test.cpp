@@ -14,7 +14,9 @@ TEST_F(DriverFixture, BadRequestsAnswerWithErrorsAndTheDriverGoesOn) {
         const char* error;
     };
     for (auto c :
-         {Case{"not json", "request is not valid JSON"},
+         {Case{"not json",
+               "request is not valid JSON: parse error at line 1, column 2: syntax error while "
+               "parsing value - invalid literal; last read: 'no'"},
           Case{"[1,2]", "request must be a JSON object"},
           Case{R"({"op":"fly"})", "unknown op `fly`"}, Case{R"({"nope":1})", "missing field `op`"},
           Case{R"({"op":"invoke","cmd":"timer_start"})", "missing field `window`"},
@@ -84,7 +86,9 @@ TEST(DriverProgram, AnswersOverStandardStreams) {
     EXPECT_EQ(Json::parse(lines[2])["ok"]["remainingSeconds"], 1500);
     EXPECT_EQ(Json::parse(lines[4])["event"], "timer:tick");
     EXPECT_EQ(Json::parse(lines[5])["ok"]["remainingSeconds"], 1498);
-    EXPECT_EQ(lines[6], R"({"err":"request is not valid JSON"})");
+    EXPECT_EQ(lines[6],
+              R"({"err":"request is not valid JSON: parse error at line 1, column 1: syntax error )"
+              R"(while parsing value - invalid literal; last read: 'g'"})");
 }
 
 }  // namespace

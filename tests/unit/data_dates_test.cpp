@@ -50,7 +50,10 @@ TEST(DataDates, Rfc3339KeepsTheWrittenLocalDateHourAndOffset) {
                    Case{"2025-03-07T23:50:00Z", "2025-03-07", 23, 0, 1741391400},
                    Case{"2025-03-08T00:10:00+01:00", "2025-03-08", 0, 60, 1741389000},
                    Case{"2025-03-07T22:50:00.480512-05:30", "2025-03-07", 22, -330, 1741407600},
-                   Case{"2025-03-07t23:50:00z", "2025-03-07", 23, 0, 1741391400}}) {
+                   Case{"2025-03-07t23:50:00z", "2025-03-07", 23, 0, 1741391400},
+                   // A leap second stays in its hour and day (it once counted as hour 24).
+                   Case{"2016-12-31T23:59:60Z", "2016-12-31", 23, 0, 1483228800},
+                   Case{"2016-12-31T18:59:60.5-05:00", "2016-12-31", 18, -300, 1483228800}}) {
         auto t = parse_rfc3339(c.text);
         ASSERT_TRUE(t.ok()) << c.text << ": " << t.error();
         EXPECT_EQ(format_date_key(date::sys_days{t->local_day.time_since_epoch()}), c.local_date)

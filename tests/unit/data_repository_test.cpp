@@ -267,10 +267,11 @@ TEST_F(DataRepository, HourlyBucketsUseTheHourInTheRowsOwnOffset) {
     insert("2025-03-07T23:59:59-05:00", 60);
     insert("2025-03-08T00:00:00Z", 120);
     insert("2025-03-09T07:15:00+09:00", 900);  // outside the range
+    insert("2025-03-07T23:59:60Z", 1);         // a leap second: hour 23, not a 25th bucket
     auto hours = hourly_summary(db, "2025-03-07", "2025-03-08");
     ASSERT_TRUE(hours.ok()) << hours.error();
-    EXPECT_EQ((*hours)[23].focus_seconds, 3660u);
-    EXPECT_EQ((*hours)[23].session_count, 2u);
+    EXPECT_EQ((*hours)[23].focus_seconds, 3661u);
+    EXPECT_EQ((*hours)[23].session_count, 3u);
     EXPECT_EQ((*hours)[0].focus_seconds, 120u);
     EXPECT_EQ((*hours)[7].session_count, 0u);
     // The range is compared as text: a start without leading zeros bounds nothing by date.

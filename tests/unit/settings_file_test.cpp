@@ -68,7 +68,13 @@ TEST_F(SettingsFile, UnusableFilesFailWithPathAndReason) {
     for (const auto& c :
          {Case{"", "parse error at line 1, column 1"},
           Case{"{\"focusMinutes\": 25,", "parse error"}, Case{"[1, 2]", "invalid type: sequence"},
-          Case{without_focus.dump(), "missing field `focusMinutes`"}}) {
+          Case{without_focus.dump(), "missing field `focusMinutes`"},
+          // What a file system can leave after a crash: the old text, then NUL bytes.
+          Case{std::string(kValid) + std::string(8, '\0'),
+               "parse error at line 3, column 32: unexpected NUL byte"},
+          Case{without_focus.dump().insert(
+                   1, "\"x\":" + std::string(300, '[') + std::string(300, ']') + ","),
+               "parse error at line 1, column 261: nested deeper than 256 levels"}}) {
         put(path, c.text);
         auto s = read_settings_unlocked(path);
         ASSERT_FALSE(s.ok()) << c.text;

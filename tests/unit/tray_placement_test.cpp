@@ -81,6 +81,19 @@ TEST(PopoverPosition, PlacesTheTopLeftCornerForTheClick) {
          {488, 0, 24, 24},
          std::nullopt,
          {340, 24}},
+        // Past the ends of the coordinate range (a D-Bus peer can send any click) the position
+        // stops at them; converting it was undefined.
+        {"no monitor, at the ends of the range",
+         {-2147483648.0, 2147483647.0},
+         {-2147483648.0, 2147483647.0, 24, 24},
+         std::nullopt,
+         {INT32_MIN, INT32_MAX}},
+        {"a monitor reaching past the range",
+         {2147483647.0, 2147483647.0},
+         {2147483647.0, 2147483647.0, 24, 24},
+         monitor(0, INT32_MIN, UINT32_MAX, UINT32_MAX,
+                 {{INT32_MAX, INT32_MAX}, {UINT32_MAX, UINT32_MAX}}),
+         {INT32_MAX, INT32_MAX}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(xy(window::popover_position(c.click, c.icon, c.monitor, size)), xy(c.expected))

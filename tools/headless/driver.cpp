@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/setup.h"
+#include "common/json_reader.h"
 
 namespace tandlet::headless {
 
@@ -53,13 +54,13 @@ Result<Json> Driver::run_op(const Json& request) {
 }
 
 std::vector<std::string> Driver::handle_line(const std::string& line) {
-    Json request = Json::parse(line, nullptr, false);
+    auto request = read_json(line);
     Result<Json> result = fail("");
-    if (request.is_discarded()) {
-        result = fail(ErrorKind::InvalidArgument, "request is not valid JSON");
+    if (!request) {
+        result = fail(ErrorKind::InvalidArgument, "request is not valid JSON: " + request.error());
     } else {
         try {
-            result = run_op(request);
+            result = run_op(*request);
         } catch (const std::exception& e) {
             result = fail(fmt::format("request failed: {}", e.what()));
         }

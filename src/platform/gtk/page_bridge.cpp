@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "command/command_table.h"
+#include "common/json_reader.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/platform.h"
 
@@ -51,10 +52,15 @@ struct PageRequest {
 };
 
 Result<PageRequest> read_request(JSCValue* message) {
+    // JSON.stringify escapes every control character, so the text ends at its only NUL.
     char* text = jsc_value_to_json(message, 0);
     if (!text) return fail(ErrorKind::InvalidArgument, "The request is not a JSON value");
-    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto read = read_json(text);
     g_free(text);
+    if (!read)
+        return fail(ErrorKind::InvalidArgument,
+                    "The request is not readable JSON: " + read.error());
+    const Json& parsed = *read;
     if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string())
         return fail(ErrorKind::InvalidArgument, "The request has no command name");
     PageRequest request{parsed["cmd"].get<std::string>(), Json::object()};
