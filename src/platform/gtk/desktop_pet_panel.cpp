@@ -31,8 +31,15 @@ cairo_surface_t* premultiplied_surface(const RgbaImage& image, bool opaque) {
         for (uint32_t x = 0; x < image.width; ++x) {
             const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
             const uint32_t a = opaque && p[3] != 0 ? 255 : p[3];
-            auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+            // Pixel art is almost all clear or solid pixels, which need no arithmetic.
+            if (a == 0) {
+                row[x] = 0;
+            } else if (a == 255) {
+                row[x] = 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+            } else {
+                auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+                row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+            }
         }
     }
     cairo_surface_mark_dirty(surface);
@@ -125,6 +132,10 @@ Status DesktopPetPanel::create(const RgbaImage& image) {
 
 void DesktopPetPanel::set_image(const RgbaImage& image) {
     if (!well_formed(image)) return;  // a malformed frame leaves the last good one on screen
+    // An animation repeats frames: one like the picture on screen is not drawn again.
+    if (picture_ && image.width == image_.width && image.height == image_.height &&
+        image.rgba == image_.rgba)
+        return;
     image_ = image;
     draw_picture();
 }
