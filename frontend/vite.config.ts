@@ -1,8 +1,10 @@
 /// <reference types="vitest/config" />
 import { defineConfig, type Plugin } from "vite";
+import { headlessDriver } from "./dev/driver-plugin";
 
 // The development server gives every page a stand-in bridge so that views can be
-// looked at in a plain browser. The production build never contains it.
+// looked at in a plain browser, its timer run by the in-memory back end (dev/driver-plugin.ts).
+// The production build never contains either.
 function standInBridge(): Plugin {
   return {
     name: "tandlet-stand-in-bridge",
@@ -18,7 +20,7 @@ function standInBridge(): Plugin {
 
 export default defineConfig({
   base: "./",
-  plugins: [standInBridge()],
+  plugins: [standInBridge(), headlessDriver()],
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
   build: {
     outDir: "dist",

@@ -1,8 +1,12 @@
-// A stand-in back end for the development server: a counting timer, a settings record and
-// some made-up focus history, answering the pages' commands and sending their events.
+// A stand-in back end for the development server: a settings record, some made-up focus
+// history and a stand-in updater, answering the pages' commands and sending their events.
+// The timer is the real one: the in-memory back end the development server runs for this
+// stand-in (see driver-plugin.ts), whose clock moves `speed` seconds every real second.
 import { DEFAULT_SETTINGS, type AppSettings, PET_SPECIES } from "../src/stores/settings";
-import { DEFAULT_SNAPSHOT, type TimerPhase, type TimerSnapshot } from "../src/stores/timer";
+import { DEFAULT_SNAPSHOT, type TimerSnapshot } from "../src/stores/timer";
 import { addDays, localDateKey } from "../src/format/date";
+import { DriverLink } from "./driver-link";
+import type { DriverEvent } from "./driver-protocol";
 
 type Page = { label: string; deliver: (name: string, payloadJson: string) => void };
 
@@ -14,12 +18,26 @@ interface DayRecord {
 
 const DAY_MS = 86_400_000;
 
+const TIMER_COMMANDS = new Set(["timer_get_state", "timer_start", "timer_pause", "timer_resume", "timer_skip", "timer_reset"]);
+/** The settings that decide the timer's phases, kept the same in the in-memory back end. */
+const TIMER_SETTINGS = ["focusMinutes", "shortBreakMinutes", "longBreakMinutes", "longBreakInterval"] as const;
+/** The in-memory back end's events that reach the pages; the rest are this stand-in's. */
+const RELAYED_EVENTS = new Set(["timer:tick", "timer:phase-changed"]);
+
 export class DevBackend {
   settings: AppSettings = { ...DEFAULT_SETTINGS };
   private pages = new Set<Page>();
   private history = new Map<string, DayRecord>();
+  private driver = new DriverLink((event) => this.fromDriver(event));
+  /** The first timer request brings the in-memory back end's timer settings in step. */
+  private timerReady: Promise<unknown> | null = null;
+  /** The timer as last heard of, and the length of the last focus period seen. */
   private snapshot: TimerSnapshot = { ...DEFAULT_SNAPSHOT };
+  private focusSeconds = DEFAULT_SNAPSHOT.totalSeconds;
   private ticker: ReturnType<typeof setInterval> | null = null;
+  /** Clock moves run one after the other; the ticker skips a second while one is on its way. */
+  private clock: Promise<void> = Promise.resolve();
+  private clockBusy = false;
   /** Seconds the timer advances per real second. */
   speed = 1;
   /** Launch at login as the stand-in launch agent reports it; `failAutostart` refuses changes. */
@@ -29,7 +47,6 @@ export class DevBackend {
 
   constructor() {
     this.seedHistory();
-    this.resetTimer();
   }
 
   attach(page: Page): () => void {
@@ -47,36 +64,24 @@ export class DevBackend {
   handle(label: string, cmd: string, args: Record<string, unknown>): unknown {
     this.log(`${label}: ${cmd} ${JSON.stringify(args)}`);
     if (this.historyFails && cmd.startsWith("focus_")) throw new Error("Failed to open session database: unable to open database file");
+    if (TIMER_COMMANDS.has(cmd)) return this.timer(label, cmd);
     switch (cmd) {
-      case "timer_get_state":
-        return this.snapshot;
-      case "timer_start":
-        if (!this.snapshot.isRunning) this.setTimer({ isRunning: true, isPaused: false, phase: this.snapshot.phase === "idle" ? "focus" : this.snapshot.phase });
-        return this.snapshot;
-      case "timer_pause":
-        if (this.snapshot.isRunning) this.setTimer({ isRunning: false, isPaused: true });
-        return this.snapshot;
-      case "timer_resume":
-        if (this.snapshot.isPaused) this.setTimer({ isRunning: true, isPaused: false });
-        return this.snapshot;
-      case "timer_skip":
-        this.advancePhase(false);
-        return this.snapshot;
-      case "timer_reset":
-        this.resetTimer();
-        this.emit("timer:tick", this.snapshot);
-        return this.snapshot;
       case "settings_get":
         return this.settings;
       case "settings_save": {
         const next = { ...this.settings, ...(args.settings as Partial<AppSettings>) };
         if (!(PET_SPECIES as readonly string[]).includes(next.petSpecies)) next.petSpecies = "tomato";
-        this.settings = next;
-        this.emit("settings:changed", this.settings);
-        if (next.displayMode === "notch") {
-          this.emit("notch:unavailable", { fallbackReason: "This display has no notch." }, "settings");
-        }
-        return this.settings;
+        const apply = (stored: Partial<AppSettings> = {}) => {
+          this.settings = { ...next, ...stored };
+          this.emit("settings:changed", this.settings);
+          if (next.displayMode === "notch") {
+            this.emit("notch:unavailable", { fallbackReason: "This display has no notch." }, "settings");
+          }
+          return this.settings;
+        };
+        // New phase lengths go to the in-memory back end first: its refusal is the save's, and
+        // the values it keeps (it brings them into range) are the ones saved here.
+        return TIMER_SETTINGS.some((key) => next[key] !== this.settings[key]) ? this.saveTimerSettings(label, next).then(apply) : apply();
       }
       case "focus_heatmap":
         return this.days(String(args.startDate), String(args.endDate)).map(([date, r]) => ({ date, focusSeconds: r.seconds, sessionCount: r.count }));
@@ -242,70 +247,74 @@ export class DevBackend {
     return null;
   }
 
+  // ---- the timer, in the in-memory back end ----------------------------------------
+
+  private async timer(label: string, cmd: string): Promise<TimerSnapshot> {
+    await (this.timerReady ??= this.saveTimerSettings(label, this.settings));
+    const snapshot = (await this.driver.invoke(label, cmd)) as TimerSnapshot;
+    this.follow(snapshot);
+    return snapshot;
+  }
+
+  /**
+   * Gives the in-memory back end the phase lengths and long-break interval of `wanted`
+   * (its other settings stay its own) and answers the values it keeps.
+   */
+  private async saveTimerSettings(label: string, wanted: AppSettings): Promise<Partial<AppSettings>> {
+    const timerPart = (settings: AppSettings): Partial<AppSettings> => Object.fromEntries(TIMER_SETTINGS.map((key) => [key, settings[key]]));
+    const current = (await this.driver.invoke(label, "settings_get")) as AppSettings;
+    if (TIMER_SETTINGS.every((key) => current[key] === wanted[key])) return timerPart(current);
+    return timerPart((await this.driver.invoke(label, "settings_save", { settings: { ...current, ...timerPart(wanted) } })) as AppSettings);
+  }
+
+  private fromDriver({ event, target, payload }: DriverEvent) {
+    if (!RELAYED_EVENTS.has(event)) return;
+    const snapshot = payload as TimerSnapshot;
+    if (event === "timer:tick") this.follow(snapshot);
+    // A focus period ended: the made-up history gains it, as the real one would.
+    if (event === "timer:phase-changed" && (snapshot.phase === "shortBreak" || snapshot.phase === "longBreak")) this.record(this.focusSeconds);
+    this.emit(event, payload, target ?? undefined);
+  }
+
+  /** Keeps the clock moving exactly while the timer runs. */
+  private follow(snapshot: TimerSnapshot) {
+    this.snapshot = snapshot;
+    if (snapshot.phase === "focus") this.focusSeconds = snapshot.totalSeconds;
+    this.tickEverySecond(snapshot.isRunning);
+  }
+
+  private tickEverySecond(on: boolean) {
+    if (on && !this.ticker) {
+      this.ticker = setInterval(() => {
+        if (!this.clockBusy) this.moveClock(() => this.speed);
+      }, 1000);
+    } else if (!on && this.ticker) {
+      clearInterval(this.ticker);
+      this.ticker = null;
+    }
+  }
+
+  /** That many seconds of the timer, counted when the earlier moves are done. */
+  private moveClock(seconds: () => number) {
+    this.clockBusy = true;
+    this.clock = this.clock
+      .then(() => {
+        const count = seconds();
+        return count > 0 ? this.driver.request({ op: "tick", count }) : null;
+      })
+      .then(
+        () => undefined,
+        (error: Error) => {
+          this.log(`the timer's clock did not move: ${error.message}`);
+          this.tickEverySecond(false);
+        },
+      )
+      .finally(() => (this.clockBusy = false));
+  }
+
   /** Jumps to the last second of the running phase. */
   finishPhase() {
-    this.snapshot = { ...this.snapshot, remainingSeconds: Math.min(this.snapshot.remainingSeconds, 1) };
-    this.emit("timer:tick", this.snapshot);
-  }
-
-  private lengthOf(phase: TimerPhase): number {
-    const s = this.settings;
-    const minutes = phase === "shortBreak" ? s.shortBreakMinutes : phase === "longBreak" ? s.longBreakMinutes : s.focusMinutes;
-    return minutes * 60;
-  }
-
-  private resetTimer() {
-    const total = this.lengthOf("focus");
-    this.snapshot = { phase: "idle", remainingSeconds: total, totalSeconds: total, completedFocusSessions: this.snapshot.completedFocusSessions, isRunning: false, isPaused: false };
-    this.stopTicker();
-  }
-
-  private setTimer(patch: Partial<TimerSnapshot>) {
-    this.snapshot = { ...this.snapshot, ...patch };
-    if (this.snapshot.isRunning) this.startTicker();
-    else this.stopTicker();
-    this.emit("timer:tick", this.snapshot);
-  }
-
-  private startTicker() {
-    if (this.ticker) return;
-    this.ticker = setInterval(() => this.tick(), 1000);
-  }
-
-  private stopTicker() {
-    if (this.ticker) clearInterval(this.ticker);
-    this.ticker = null;
-  }
-
-  private tick() {
-    if (!this.snapshot.isRunning) return;
-    const remaining = this.snapshot.remainingSeconds - this.speed;
-    if (remaining > 0) {
-      this.snapshot = { ...this.snapshot, remainingSeconds: remaining };
-      this.emit("timer:tick", this.snapshot);
-    } else {
-      this.advancePhase(true);
-    }
-  }
-
-  private advancePhase(completed: boolean) {
-    const { phase, completedFocusSessions } = this.snapshot;
-    let count = completedFocusSessions;
-    let next: TimerPhase;
-    if (phase === "focus" || phase === "idle") {
-      if (completed) {
-        count += 1;
-        this.record(this.snapshot.totalSeconds);
-      }
-      next = count > 0 && count % this.settings.longBreakInterval === 0 && completed ? "longBreak" : "shortBreak";
-    } else {
-      next = "focus";
-    }
-    const total = this.lengthOf(next);
-    this.stopTicker();
-    this.snapshot = { phase: next, remainingSeconds: total, totalSeconds: total, completedFocusSessions: count, isRunning: false, isPaused: false };
-    this.emit("timer:tick", this.snapshot);
-    this.emit("timer:phase-changed", this.snapshot);
+    this.moveClock(() => (this.snapshot.isRunning ? this.snapshot.remainingSeconds - 1 : 0));
   }
 
   private record(seconds: number) {

@@ -51,7 +51,8 @@ function select(label: string, values: readonly string[], current: string, actio
   s.onchange = () => action(s.value);
   controls.append(s);
 }
-const call = (cmd: string) => () => backend.handle("dev", cmd, {});
+const call = (cmd: string) => () =>
+  Promise.resolve(backend.handle("dev", cmd, {})).catch((error: Error) => backend.log(`${cmd} failed: ${error.message}`));
 const save = (patch: Record<string, unknown>) => backend.handle("dev", "settings_save", { settings: { ...backend.settings, ...patch } });
 
 button("start", call("timer_start"));

@@ -1,13 +1,14 @@
-// The pages in a real browser: the development server (with its stand-in back end, dev/) and
-// Debian's Chromium driven by playwright-core. Nothing is downloaded: the browser is the one
-// scripts/setup installs, started headless in a fresh profile with every background service
-// that would reach the network turned off.
-import { mkdtempSync, rmSync } from "node:fs";
+// The pages in a real browser: the development server (with its stand-in back end, dev/, whose
+// timer is the built in-memory back end) and Debian's Chromium driven by playwright-core.
+// Nothing is downloaded: the browser is the one scripts/setup installs, started headless in a
+// fresh profile with every background service that would reach the network turned off.
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { type BrowserContext, chromium, type Page } from "playwright-core";
 import { createServer, type ViteDevServer } from "vite";
+import { headlessBinary } from "../../dev/driver-plugin";
 
 export const CHROMIUM = process.env.TANDLET_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -30,6 +31,8 @@ export interface Pages {
 
 export async function startPages(): Promise<Pages> {
   const frontend = fileURLToPath(new URL("../..", import.meta.url));
+  const driver = headlessBinary(frontend);
+  if (!existsSync(driver)) throw new Error(`The page checks run the timer in ${driver}, which is missing: build it first (make build).`);
   const server: ViteDevServer = await createServer({
     configFile: join(frontend, "vite.config.ts"),
     root: frontend,

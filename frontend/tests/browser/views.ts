@@ -30,11 +30,6 @@ export const WINDOW_SIZES: Record<string, { width: number; height: number }> = {
   pet: { width: 120, height: 120 },
 };
 
-const backend = (page: Page, ...commands: string[]) =>
-  page.evaluate((list) => {
-    for (const cmd of list) window.__tandletDevBackend!.handle("dev", cmd, {});
-  }, commands);
-
 const clickTab = (index: number) => async (page: Page) => {
   await page.locator('[role="tab"]').nth(index).click();
   await settle(page);
@@ -45,11 +40,20 @@ const waitFor = (selector: string) => async (page: Page) => {
   await settle(page);
 };
 
+/** Runs timer commands through the stand-in in turn, then waits for the popover's camp. */
+const timer = (camp: string, ...commands: string[]) => async (page: Page) => {
+  await page.evaluate(async (list) => {
+    for (const cmd of list) await window.__tandletDevBackend!.handle("dev", cmd, {});
+  }, commands);
+  await waitFor(`[data-camp-state="${camp}"]`)(page);
+};
+
 export const VIEW_STATES: readonly ViewState[] = [
   { name: "popover idle", kind: "popover" },
-  { name: "popover focus", kind: "popover", query: "timer=running" },
-  { name: "popover paused", kind: "popover", prepare: (p) => backend(p, "timer_start", "timer_pause").then(() => settle(p)) },
-  { name: "popover rest", kind: "popover", prepare: (p) => backend(p, "timer_skip", "timer_start").then(() => settle(p)) },
+  { name: "popover focus", kind: "popover", query: "timer=running", prepare: timer("focus") },
+  { name: "popover paused", kind: "popover", prepare: timer("paused", "timer_start", "timer_pause") },
+  // Skipping from a running focus leaves its break stopped; starting it again gives the rest.
+  { name: "popover rest", kind: "popover", prepare: timer("rest", "timer_start", "timer_skip", "timer_start") },
   { name: "settings buddy", kind: "settings" },
   { name: "settings focus", kind: "settings", prepare: clickTab(1) },
   { name: "settings system", kind: "settings", prepare: clickTab(2) },
