@@ -18,7 +18,6 @@
 #include "app/window_table.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/gtk_app.h"
-#include "platform/gtk/web_process_environment.h"
 
 using namespace tandlet;
 
@@ -115,7 +114,6 @@ void ask(Question* question) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::gtk::prepare_web_process_environment();
     platform::gtk::GtkAppOptions options;
     static Probe probe;
     for (int i = 1; i < argc; ++i) {

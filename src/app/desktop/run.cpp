@@ -14,7 +14,6 @@
 #include "common/identity.h"
 #include "platform/gtk/bus_names.h"
 #include "platform/gtk/display_route.h"
-#include "platform/gtk/web_process_environment.h"
 
 namespace tandlet::app::desktop {
 
@@ -74,7 +73,6 @@ int run_application(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    prepare_web_process_environment();
     std::setlocale(LC_ALL, "");
     auto request = parse_command_line(std::vector<std::string>(argv, argv + argc));
     if (!request) {
