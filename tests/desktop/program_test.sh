@@ -56,6 +56,13 @@ check "Tandlet Timer shown as a window" 1 \
   "$(xdotool search --onlyvisible --name '^Tandlet Timer$' 2>/dev/null | grep -c .)"
 
 check "still running" yes "$(kill -0 "$pid" 2>/dev/null && echo yes || echo no)"
+if ! kill -0 "$pid" 2>/dev/null; then
+  # Say how it ended and what it said, so that a failure here can be understood afterwards.
+  status=0
+  wait "$pid" || status=$?
+  echo "the program ended with status $status; it wrote:"
+  cat "$log"
+fi
 if grep -q "fatal" "$log"; then
   echo "FAIL: fatal start-up error:"
   cat "$log"
