@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "common/identity.h"
 #include "common/diagnostics.h"
+#include "common/identity.h"
 #include "platform/gtk/display_route.h"
 #include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/tray_icon_image.h"
@@ -332,14 +332,14 @@ void SniTray::announce_texts() {
     emit("XAyatanaNewLabel",
          g_variant_new("(ss)", label().c_str(), countdown_ ? kCountdownGuide : ""));
     emit("NewToolTip", nullptr);
-    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_, status_icon_tooltip().c_str());
+    update_status_icon_tooltip();
 }
 
 void SniTray::set_tooltip(const std::string& tooltip) {
     if (tooltip == tooltip_) return;
     tooltip_ = tooltip;
     emit("NewToolTip", nullptr);
-    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_, status_icon_tooltip().c_str());
+    update_status_icon_tooltip();
 }
 
 // An XEmbed tray shows no text beside the icon: the countdown joins the tooltip.
@@ -409,11 +409,27 @@ void SniTray::show_status_icon(bool shown) {
 }
 
 void SniTray::on_status_icon_embedded(GObject*, GParamSpec*, gpointer data) {
-    static_cast<SniTray*>(data)->report_visibility();
+    auto* self = static_cast<SniTray*>(data);
+    // The icon and tooltip wait for a tray to show them in: bring them up to date on arrival.
+    self->update_status_icon();
+    self->update_status_icon_tooltip();
+    self->report_visibility();
+}
+
+bool SniTray::status_icon_in_tray() const {
+    return status_icon_ && gtk_status_icon_is_embedded(status_icon_);
+}
+
+void SniTray::update_status_icon_tooltip() {
+    // Each change costs the X server a grab and a round trip: only a tray that shows it
+    // gets one.
+    if (!status_icon_in_tray()) return;
+    gtk_status_icon_set_tooltip_text(status_icon_, status_icon_tooltip().c_str());
 }
 
 void SniTray::update_status_icon() {
-    if (!status_icon_ || image_.width == 0 || image_.height == 0 ||
+    // As the tooltip: a new picture goes only to an icon that sits in a tray.
+    if (!status_icon_in_tray() || image_.width == 0 || image_.height == 0 ||
         image_.rgba.size() != size_t(image_.width) * image_.height * 4)
         return;
     GBytes* bytes = g_bytes_new(image_.rgba.data(), image_.rgba.size());

@@ -86,6 +86,8 @@ class SniTray {
     void click_at(int32_t x, int32_t y);
     void show_status_icon(bool shown);
     void update_status_icon();
+    void update_status_icon_tooltip();
+    bool status_icon_in_tray() const;
     std::string shown_title() const;
 
     GDBusConnection* bus_ = nullptr;
