@@ -24,6 +24,25 @@ Result<date::sys_days> parse_date_argument(std::string_view text) {
     return day;
 }
 
+// The first and last day a query asks for, both inclusive.
+struct DateRange {
+    date::sys_days start;
+    date::sys_days end;
+};
+
+// Both date keys parsed, the first not after the second; `query` names the query in the error.
+Result<DateRange> date_range_argument(std::string_view start_date, std::string_view end_date,
+                                      std::string_view query) {
+    auto start = parse_date_argument(start_date);
+    if (!start) return std::move(start).take_error();
+    auto end = parse_date_argument(end_date);
+    if (!end) return std::move(end).take_error();
+    if (*end < *start)
+        return fail(ErrorKind::InvalidArgument,
+                    fmt::format("{} start date must be before or equal to end date", query));
+    return DateRange{*start, *end};
+}
+
 Result<FocusSession> load_session(Connection& db, int64_t id) {
     constexpr const char* prefix = "Failed to load focus session: ";
     auto stmt = db.prepare(
@@ -183,13 +202,8 @@ Result<DailySummary> daily_summary(Connection& db, std::string_view date) {
 
 Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date,
                                      std::string_view end_date) {
-    auto start = parse_date_argument(start_date);
-    if (!start) return std::move(start).take_error();
-    auto end = parse_date_argument(end_date);
-    if (!end) return std::move(end).take_error();
-    if (*end < *start)
-        return fail(ErrorKind::InvalidArgument,
-                    "Hourly summary start date must be before or equal to end date");
+    if (auto range = date_range_argument(start_date, end_date, "Hourly summary"); !range)
+        return std::move(range).take_error();
 
     HourlySummary buckets{};
     for (uint32_t hour = 0; hour < 24; ++hour) buckets[hour].hour = hour;
@@ -277,27 +291,23 @@ Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today)
 
 Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_date,
                                         std::string_view end_date) {
-    auto start = parse_date_argument(start_date);
-    if (!start) return std::move(start).take_error();
-    auto end = parse_date_argument(end_date);
-    if (!end) return std::move(end).take_error();
-    if (*end < *start)
-        return fail(ErrorKind::InvalidArgument,
-                    "Heatmap start date must be before or equal to end date");
+    auto range = date_range_argument(start_date, end_date, "Heatmap");
+    if (!range) return std::move(range).take_error();
+    const auto [start, end] = *range;
 
-    const bool grouped = has_four_digit_year(*start) && has_four_digit_year(*end);
+    const bool grouped = has_four_digit_year(start) && has_four_digit_year(end);
     std::vector<DayTotals> totals;
     if (grouped) {
-        auto loaded = day_totals_between(db, format_date_key(*start), format_date_key(*end));
+        auto loaded = day_totals_between(db, format_date_key(start), format_date_key(end));
         if (!loaded) return std::move(loaded).take_error();
         totals = std::move(*loaded);
     }
 
     const date::sys_days last_day{date::year::max() / date::December / 31};
     std::vector<HeatmapDay> days;
-    days.reserve(size_t((*end - *start).count()) + 1);
+    days.reserve(size_t((end - start).count()) + 1);
     auto next_total = totals.begin();
-    for (date::sys_days day = *start;;) {
+    for (date::sys_days day = start;;) {
         HeatmapDay entry{format_date_key(day)};
         if (grouped) {
             // Both sequences ascend by key; rows whose key is no day of the range are passed.
@@ -313,7 +323,7 @@ Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_d
             entry.session_count = summary->session_count;
         }
         days.push_back(std::move(entry));
-        if (day == *end) break;
+        if (day == end) break;
         if (day == last_day) return fail("Failed to advance heatmap date");
         day += date::days{1};
     }

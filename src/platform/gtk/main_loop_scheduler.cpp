@@ -50,29 +50,24 @@ TaskId MainLoopScheduler::schedule(int64_t deadline_ms, ScheduledStep step) {
     return s->task;
 }
 
+GSource* MainLoopScheduler::take(TaskId task) {
+    std::lock_guard lock(mutex_);
+    auto it = sources_.find(task);
+    if (it == sources_.end()) return nullptr;
+    GSource* source = it->second;
+    sources_.erase(it);
+    return source;
+}
+
 void MainLoopScheduler::cancel(TaskId task) {
-    GSource* source = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = sources_.find(task);
-        if (it == sources_.end()) return;
-        source = it->second;
-        sources_.erase(it);
-    }
+    GSource* source = take(task);
+    if (!source) return;
     g_source_destroy(source);
     g_source_unref(source);
 }
 
 void MainLoopScheduler::forget(TaskId task) {
-    GSource* source = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = sources_.find(task);
-        if (it == sources_.end()) return;
-        source = it->second;
-        sources_.erase(it);
-    }
-    g_source_unref(source);
+    if (GSource* source = take(task)) g_source_unref(source);
 }
 
 gboolean MainLoopScheduler::dispatch(GSource* source, GSourceFunc, gpointer) {

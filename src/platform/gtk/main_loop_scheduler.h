@@ -26,6 +26,8 @@ class MainLoopScheduler : public Scheduler {
     static gboolean dispatch(GSource* source, GSourceFunc, gpointer);
     static void finalize(GSource* source);
     void forget(TaskId task);
+    // Removes the task's source from the table and hands over its reference; null when gone.
+    GSource* take(TaskId task);
 
     std::mutex mutex_;
     std::map<TaskId, GSource*> sources_;  // each holds our reference until it ends

@@ -397,13 +397,12 @@ void SniTray::show_status_icon(bool shown) {
     if (!status_icon_) {
         status_icon_ = gtk_status_icon_new();
         gtk_status_icon_set_title(status_icon_, identity::kName);
-        gtk_status_icon_set_tooltip_text(status_icon_, status_icon_tooltip().c_str());
         g_signal_connect(status_icon_, "activate", G_CALLBACK(on_status_icon_activate), this);
         g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(on_status_icon_menu), this);
-        // An XEmbed tray that starts later takes the icon in by itself.
+        // An XEmbed tray, now or later, takes the icon in by itself; the picture and tooltip
+        // are given to it then.
         g_signal_connect(status_icon_, "notify::embedded", G_CALLBACK(on_status_icon_embedded),
                          this);
-        update_status_icon();
     }
     gtk_status_icon_set_visible(status_icon_, TRUE);
 }
