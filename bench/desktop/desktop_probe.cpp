@@ -18,6 +18,7 @@
 #include "app/window_table.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/gtk_app.h"
+#include "platform/gtk/window_gl.h"
 
 using namespace tandlet;
 
@@ -121,9 +122,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--start-timer") == 0) probe.start_timer = true;
         if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc) probe.to_open.push_back(argv[++i]);
     }
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fputs("no display\n", stderr);
-        return 1;
+    {
+        platform::gtk::WindowGlOff gl_off;
+        if (!gtk_init_check(nullptr, nullptr)) {
+            std::fputs("no display\n", stderr);
+            return 1;
+        }
     }
     probe.app = new platform::gtk::GtkApp(options);
     app::register_managed_state(*probe.app);

@@ -1,6 +1,7 @@
 #include "desktop_pet/desktop_pet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -18,6 +19,9 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr double kPanel = kDesktopPetSize;
 constexpr double kRightInset = 96 + 12 + 24;  // 132 points from the right edge
 constexpr double kTopOffset = 96;
+// The worker runs up to 12 times a second: it looks for outside edits of the settings file
+// once a second (the program's own saves reach it at once).
+constexpr std::chrono::milliseconds kSettingsRecheck{1000};
 
 std::optional<timer::TimerSnapshot> snapshot_or_none(platform::App& app) {
     auto snapshot = timer::current_managed_timer_snapshot(app);
@@ -155,7 +159,7 @@ Status show_native_desktop_pet(platform::App& app) {
 }
 
 AppSettings desktop_pet_worker_settings(platform::App& app) {
-    auto settings = current_app_settings(app);
+    auto settings = current_app_settings(app, kSettingsRecheck);
     if (!settings) return default_app_settings();
     return *settings;
 }

@@ -42,14 +42,26 @@ bool SettingsCopy::settled(const FileStamp& stamp) const {
     return now - last_change > kTimeStep || last_change - now > kTimeStep;
 }
 
-Result<AppSettings> SettingsCopy::get(platform::App& app) {
+Result<AppSettings> SettingsCopy::get(platform::App& app, std::chrono::milliseconds recheck_after) {
+    if (recheck_after.count() > 0) {
+        const auto now = now_();
+        std::lock_guard lock(mutex_);
+        const auto since = now - checked_;
+        // A clock set back counts as due.
+        if (value_ && settled_ && since >= std::chrono::milliseconds{0} && since < recheck_after)
+            return *value_;
+    }
     auto path = settings_file_path(app);
     if (!path) return std::move(path).take_error();
     // Taken before the read: a change during the read leaves a stamp that differs next time.
     const FileStamp stamp = stamp_of(*path);
+    const auto checked = now_();
     {
         std::lock_guard lock(mutex_);
-        if (value_ && settled_ && stamp == stamp_) return *value_;
+        if (value_ && settled_ && stamp == stamp_) {
+            checked_ = checked;
+            return *value_;
+        }
     }
     Result<AppSettings> loaded = read_(app);
     const bool is_settled = settled(stamp);
@@ -57,15 +69,18 @@ Result<AppSettings> SettingsCopy::get(platform::App& app) {
     value_ = loaded;
     stamp_ = stamp;
     settled_ = is_settled;
+    checked_ = checked;
     return loaded;
 }
 
 void SettingsCopy::replace(const AppSettings& saved, const FileStamp& stamp) {
     const bool is_settled = settled(stamp);
+    const auto checked = now_();
     std::lock_guard lock(mutex_);
     value_ = Result<AppSettings>(saved);
     stamp_ = stamp;
     settled_ = is_settled;
+    checked_ = checked;
 }
 
 }  // namespace tandlet::window

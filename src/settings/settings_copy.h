@@ -38,8 +38,11 @@ class SettingsCopy {
     // Reads with load_app_settings by the system clock unless a test says otherwise.
     explicit SettingsCopy(Reader read = {}, Clock now = {});
 
-    // The settings as load_app_settings would read them now.
-    Result<AppSettings> get(platform::App& app);
+    // The settings as load_app_settings would read them now. A reader many times a second
+    // may pass `recheck_after`: the file's stamp is then taken at most that often, so an
+    // outside edit reaches it that much later (a save replaces the copy at once).
+    Result<AppSettings> get(platform::App& app,
+                            std::chrono::milliseconds recheck_after = std::chrono::milliseconds{0});
     // A save has just written `saved`; `stamp` was taken after the write, under the lock.
     void replace(const AppSettings& saved, const FileStamp& stamp);
 
@@ -55,6 +58,7 @@ class SettingsCopy {
     std::optional<Result<AppSettings>> value_;
     FileStamp stamp_;
     bool settled_ = false;
+    std::chrono::system_clock::time_point checked_;  // when stamp_ was taken
 };
 
 }  // namespace tandlet::window

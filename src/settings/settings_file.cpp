@@ -198,8 +198,9 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
     return std::move(*value);
 }
 
-Result<AppSettings> current_app_settings(platform::App& app) {
-    return settings_state(app).copy.get(app);
+Result<AppSettings> current_app_settings(platform::App& app,
+                                         std::chrono::milliseconds recheck_after) {
+    return settings_state(app).copy.get(app, recheck_after);
 }
 
 Result<AppSettings> load_app_settings(platform::App& app) {

@@ -61,7 +61,9 @@ std::optional<SortedJson> read_settings_object(const std::filesystem::path& path
 // settings_file_path, lock, read, release.
 Result<AppSettings> load_app_settings(platform::App& app);
 // For the frequent readers (the pet workers, the phase end): what load_app_settings would
-// answer now, from the copy in memory while the file has not changed.
-Result<AppSettings> current_app_settings(platform::App& app);
+// answer now, from the copy in memory while the file has not changed. `recheck_after` as for
+// SettingsCopy::get.
+Result<AppSettings> current_app_settings(
+    platform::App& app, std::chrono::milliseconds recheck_after = std::chrono::milliseconds{0});
 
 }  // namespace tandlet::window

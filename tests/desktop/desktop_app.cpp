@@ -7,6 +7,7 @@
 
 #include "app/setup.h"
 #include "app/window_table.h"
+#include "platform/gtk/window_gl.h"
 
 namespace tandlet::desktop_test {
 
@@ -87,6 +88,7 @@ bool wait_for_start_pages(platform::gtk::GtkApp& app) {
 
 platform::gtk::GtkApp& desktop_app() {
     static platform::gtk::GtkApp* app = [] {
+        platform::gtk::WindowGlOff gl_off;
         if (!gtk_init_check(nullptr, nullptr)) {
             ADD_FAILURE() << "no display: the desktop tests run under xvfb-run";
             std::abort();

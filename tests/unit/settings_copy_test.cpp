@@ -101,6 +101,26 @@ TEST_F(SettingsCopyTest, AFileChangedMomentsAgoIsReadAgainUntilItSettles) {
     EXPECT_EQ(reads, 3) << "settled: read once more, then kept";
 }
 
+TEST_F(SettingsCopyTest, AFrequentReaderLooksAtTheFileOnlyAsOftenAsItAsks) {
+    using std::chrono::milliseconds;
+    auto every_second = [this] { return copy.get(app, milliseconds(1000))->focus_minutes; };
+    write(30);
+    later(3);
+    const Clock::time_point looked = now;
+    EXPECT_EQ(every_second(), 30u);
+    write(100);  // an outside edit
+    now = looked + milliseconds(999);
+    EXPECT_EQ(every_second(), 30u) << "within the second the copy stands";
+    now = looked + milliseconds(1000);
+    EXPECT_EQ(every_second(), 100u);
+    write(7);
+    now -= seconds(60);
+    EXPECT_EQ(every_second(), 7u) << "a clock set back looks at once";
+    write(45);
+    EXPECT_EQ(focus(), 45u) << "a reader that asks for no delay looks every time";
+    EXPECT_EQ(reads, 4);
+}
+
 TEST_F(SettingsCopyTest, ASaveReplacesTheCopy) {
     write(30);
     later(3);

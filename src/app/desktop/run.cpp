@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,7 @@
 #include "common/identity.h"
 #include "platform/gtk/bus_names.h"
 #include "platform/gtk/display_route.h"
+#include "platform/gtk/window_gl.h"
 
 namespace tandlet::app::desktop {
 
@@ -39,6 +41,7 @@ bool instance_running() {
 // The GtkApplication: this launch becomes the running instance, or hands its command line to
 // the one already running and ends with that instance's answer.
 int run_application(int argc, char** argv) {
+    std::optional<WindowGlOff> gl_off(std::in_place);
     const DisplayRoute route = display_route_from_environment();
     apply_display_route(route);
     g_set_prgname(identity::kAppId);
@@ -51,6 +54,7 @@ int run_application(int argc, char** argv) {
         }
         if (auto notice = display_route_notice(route)) report_failure("tandlet", *notice);
     }
+    gl_off.reset();
     GtkApplication* application =
         gtk_application_new(identity::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
     int status = 0;

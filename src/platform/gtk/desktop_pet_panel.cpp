@@ -14,22 +14,30 @@ bool well_formed(const RgbaImage& image) {
 }
 
 // Cairo wants premultiplied ARGB in native-endian 32-bit words. `opaque` draws every visible
-// pixel at full strength, for a screen that cannot blend.
-cairo_surface_t* premultiplied_surface(const RgbaImage& image, bool opaque) {
+// pixel at full strength, for a screen that cannot blend. A surface of the same size is
+// filled again rather than made anew.
+cairo_surface_t* premultiplied_surface(const RgbaImage& image, bool opaque,
+                                       cairo_surface_t* reuse) {
     if (!well_formed(image)) return nullptr;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
+    cairo_surface_t* surface = reuse;
+    if (!surface || cairo_image_surface_get_width(surface) != int(image.width) ||
+        cairo_image_surface_get_height(surface) != int(image.height)) {
+        surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+    } else {
+        cairo_surface_reference(surface);
     }
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* p = image.rgba.data();
     for (uint32_t y = 0; y < image.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
+        for (uint32_t x = 0; x < image.width; ++x, p += 4) {
             const uint32_t a = opaque && p[3] != 0 ? 255 : p[3];
             // Pixel art is almost all clear or solid pixels, which need no arithmetic.
             if (a == 0) {
@@ -46,15 +54,16 @@ cairo_surface_t* premultiplied_surface(const RgbaImage& image, bool opaque) {
     return surface;
 }
 
-std::vector<bool> visible_mask(const RgbaImage& image) {
-    std::vector<bool> mask(size_t(image.width) * image.height);
+std::vector<uint8_t> visible_mask(const RgbaImage& image) {
+    std::vector<uint8_t> mask(size_t(image.width) * image.height);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = image.rgba[i * 4 + 3] != 0;
     return mask;
 }
 
-// The visible pixels as one rectangle per run of a row.
-cairo_region_t* region_of(const std::vector<bool>& mask, uint32_t width, uint32_t height) {
-    cairo_region_t* region = cairo_region_create();
+// The visible pixels as one rectangle per run of a row, made in one go: a union per run
+// would rebuild the region for every run.
+cairo_region_t* region_of(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+    std::vector<cairo_rectangle_int_t> runs;
     for (uint32_t y = 0; y < height; ++y) {
         const size_t row = size_t(y) * width;
         for (uint32_t x = 0; x < width;) {
@@ -64,11 +73,10 @@ cairo_region_t* region_of(const std::vector<bool>& mask, uint32_t width, uint32_
             }
             const uint32_t start = x;
             while (x < width && mask[row + x]) ++x;
-            cairo_rectangle_int_t run{int(start), int(y), int(x - start), 1};
-            cairo_region_union_rectangle(region, &run);
+            runs.push_back({int(start), int(y), int(x - start), 1});
         }
     }
-    return region;
+    return cairo_region_create_rectangles(runs.data(), int(runs.size()));
 }
 
 }  // namespace
@@ -151,7 +159,7 @@ void DesktopPetPanel::on_composited_changed(GdkScreen*, gpointer data) {
 
 void DesktopPetPanel::draw_picture() {
     const bool blended = composited();
-    cairo_surface_t* picture = premultiplied_surface(image_, !blended);
+    cairo_surface_t* picture = premultiplied_surface(image_, !blended, picture_);
     if (!picture) return;
     if (picture_) cairo_surface_destroy(picture_);
     picture_ = picture;
@@ -159,7 +167,7 @@ void DesktopPetPanel::draw_picture() {
     if (blended) {
         if (!shaped_mask_.empty()) gtk_widget_shape_combine_region(window_, nullptr);
         shaped_mask_.clear();
-    } else if (std::vector<bool> mask = visible_mask(image_); mask != shaped_mask_) {
+    } else if (std::vector<uint8_t> mask = visible_mask(image_); mask != shaped_mask_) {
         // Most frames of an animation keep the outline: reshape only when it changes.
         cairo_region_t* region = region_of(mask, image_.width, image_.height);
         gtk_widget_shape_combine_region(window_, region);

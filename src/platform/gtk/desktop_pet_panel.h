@@ -59,7 +59,7 @@ class DesktopPetPanel : public DesktopPetSurface {
     GtkWidget* window_ = nullptr;
     cairo_surface_t* picture_ = nullptr;
     RgbaImage image_;
-    std::vector<bool> shaped_mask_;  // the visible pixels the window is shaped to, if shaped
+    std::vector<uint8_t> shaped_mask_;  // the visible pixels the window is shaped to, if shaped
     double width_ = 120;
     double height_ = 120;
     double left_ = 0;  // top-left corner, screen points
