@@ -4,7 +4,8 @@
 // --one-process-per-view builds every web view with its own web process (the memory
 // comparison); --start-timer starts the timer once ready (the idle-cost measurement);
 // --open shows that window once ready, one after the other, and prints
-// "opened LABEL <ms>": from the show request until its page has rendered.
+// "opened LABEL <ms>": from the show request until its page has rendered and its view is on
+// screen.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -104,7 +105,9 @@ void ask(Question* question) {
         "document.readyState === 'complete' && "
         "!!document.querySelector('#root > :not(script):not(.boot-fallback)')";
     WebKitWebView* view = question->probe->app->web_view(question->label);
-    if (!view || webkit_web_view_is_loading(view)) {
+    // A window opened after start counts once its page is on screen, not only in the document.
+    if (!view || webkit_web_view_is_loading(view) ||
+        (question->probe->reported && !gtk_widget_get_mapped(GTK_WIDGET(view)))) {
         g_timeout_add(5, ask_later, question);
         return;
     }

@@ -232,13 +232,17 @@ TEST_F(DesktopTest, EventsReachTheTargetPagesThatListenFromAnyThread) {
     EXPECT_EQ(Json::parse(seen), Json::parse(R"([["test:after",2]])"));
 }
 
-// The activity page is loaded the first time its window shows, and stays loaded.
+// The activity page is loaded the first time its window shows, and stays loaded. Its view
+// stays out of sight until the page has loaded: a view shown earlier made WebKit hold the main
+// loop, which serves the page's files, for half a second.
 TEST_F(DesktopTest, TheActivityPageLoadsWhenItsWindowFirstShows) {
     EXPECT_EQ(view("activity"), nullptr);
     ASSERT_TRUE(app().show_window("activity").ok());
     WebKitWebView* activity = view("activity");
     ASSERT_NE(activity, nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(activity)));
     ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(activity); }));
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(activity)); }));
     EXPECT_STREQ(webkit_web_view_get_uri(activity),
                  "tandlet://localhost/index.html?window=activity");
     auto label = evaluate(activity, "return window.__TANDLET_WINDOW_LABEL__;");

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "common/identity.h"
 #include "common/diagnostics.h"
+#include "common/identity.h"
 #include "platform/gtk/embedded_resources.h"
 #include "platform/gtk/escape_hides.h"
 #include "platform/gtk/gtk_monitors.h"
@@ -115,6 +115,20 @@ WebKitWebContext* new_page_context() {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_scheme(context);
     return context;
+}
+
+// A page loaded as its window is shown stays out of sight until it has loaded: WebKit holds
+// the main loop for up to half a second waiting for a newly shown view's first picture, and
+// until the page has its files (which this loop serves) there is none to wait for.
+void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_load_changed),
+                                         nullptr);
+    gtk_widget_show(GTK_WIDGET(view));
+}
+
+void show_view_once_loaded(WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_first_load_changed), nullptr);
 }
 
 void make_transparent(GtkWidget* window) {
@@ -250,7 +264,10 @@ Status GtkApp::load_page(PageWindow& w) {
         webkit_web_view_set_background_color(view, &clear);
     }
     gtk_box_pack_start(GTK_BOX(w.content), GTK_WIDGET(view), TRUE, TRUE, 0);
-    gtk_widget_show(GTK_WIDGET(view));
+    if (w.spec.page_load == PageLoad::OnFirstShow)
+        show_view_once_loaded(view);
+    else
+        gtk_widget_show(GTK_WIDGET(view));
     if (!first_view_) first_view_ = view;
     webkit_web_view_load_uri(view, page_url(w.spec.url).c_str());
     return {};
