@@ -197,11 +197,23 @@ TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
         [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
            gpointer data) { ++*static_cast<int*>(data); },
         &new_icons, nullptr);
+    auto ping_tray = [&] {  // a round trip: what the tray sent before has arrived
+        GVariant* pong = watcher.call(tray.bus_name(), SniTray::kItemPath,
+                                      "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr);
+        if (pong) g_variant_unref(pong);
+    };
+    ping_tray();
+    // Before a panel takes the item in, new pictures announce nothing: nobody listens, and a
+    // panel that comes reads the picture itself.
+    tray.set_image(solid_image(2, 0, 0, 255, 255));
+    tray.set_image(red);
     ASSERT_TRUE(watcher.own("org.kde.StatusNotifierWatcher"));
 
     ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
     ASSERT_EQ(registrations, std::vector<std::string>{tray.bus_name()});
     EXPECT_FALSE(tray.status_icon_shown());
+    ping_tray();
+    EXPECT_EQ(new_icons, 0);
 
     GVariant* id = sni_property(watcher, tray.bus_name(), "Id");
     ASSERT_TRUE(id);
@@ -232,9 +244,7 @@ TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     tray.set_image(solid_image(2, 0, 255, 0, 255));
     ASSERT_TRUE(spin_for([&] { return new_icons == 1; }));
     tray.set_image(solid_image(2, 0, 255, 0, 255));
-    GVariant* ping = watcher.call(tray.bus_name(), SniTray::kItemPath, "org.freedesktop.DBus.Peer",
-                                  "Ping", nullptr, nullptr);
-    if (ping) g_variant_unref(ping);
+    ping_tray();
     EXPECT_EQ(new_icons, 1);
 
     // Activate is the left click, at its position with a zero-size icon rectangle.

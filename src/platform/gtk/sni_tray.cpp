@@ -269,7 +269,8 @@ std::string SniTray::shown_title() const {
 }
 
 void SniTray::emit(const char* signal, GVariant* parameters) {
-    if (!bus_ || !object_id_) {
+    // Only a panel that took the item in listens; one that comes later reads every property.
+    if (!bus_ || !object_id_ || !registered_) {
         if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
         return;
     }
