@@ -33,10 +33,10 @@ SettingsCopy::SettingsCopy(Reader read, Clock now)
     : read_(read ? std::move(read) : Reader(load_app_settings)),
       now_(now ? std::move(now) : Clock([] { return std::chrono::system_clock::now(); })) {}
 
-bool SettingsCopy::settled(const FileStamp& stamp) const {
+bool SettingsCopy::settled(const FileStamp& stamp,
+                           std::chrono::system_clock::time_point now) const {
     if (!stamp.exists) return true;  // creating the file changes the stamp
     const auto last_change = std::max(stamp.modified, stamp.changed);
-    const auto now = now_();
     // Times ahead of the clock by more than a step are left alone too: an edit made now
     // would carry other times.
     return now - last_change > kTimeStep || last_change - now > kTimeStep;
@@ -64,7 +64,7 @@ Result<AppSettings> SettingsCopy::get(platform::App& app, std::chrono::milliseco
         }
     }
     Result<AppSettings> loaded = read_(app);
-    const bool is_settled = settled(stamp);
+    const bool is_settled = settled(stamp, checked);
     std::lock_guard lock(mutex_);
     value_ = loaded;
     stamp_ = stamp;
@@ -74,8 +74,8 @@ Result<AppSettings> SettingsCopy::get(platform::App& app, std::chrono::milliseco
 }
 
 void SettingsCopy::replace(const AppSettings& saved, const FileStamp& stamp) {
-    const bool is_settled = settled(stamp);
     const auto checked = now_();
+    const bool is_settled = settled(stamp, checked);
     std::lock_guard lock(mutex_);
     value_ = Result<AppSettings>(saved);
     stamp_ = stamp;

@@ -50,7 +50,7 @@ class SettingsCopy {
     // File times advance in steps (the kernel's clock tick; two seconds on some filesystems):
     // a file read this soon after a change may change again under the same stamp, so it is
     // read again until the change is older than that.
-    bool settled(const FileStamp& stamp) const;
+    bool settled(const FileStamp& stamp, std::chrono::system_clock::time_point now) const;
 
     Reader read_;
     Clock now_;

@@ -13,24 +13,24 @@ bool well_formed(const RgbaImage& image) {
            image.rgba.size() == size_t(image.width) * image.height * 4;
 }
 
-// Cairo wants premultiplied ARGB in native-endian 32-bit words. `opaque` draws every visible
-// pixel at full strength, for a screen that cannot blend. A surface of the same size is
-// filled again rather than made anew.
-cairo_surface_t* premultiplied_surface(const RgbaImage& image, bool opaque,
-                                       cairo_surface_t* reuse) {
-    if (!well_formed(image)) return nullptr;
-    cairo_surface_t* surface = reuse;
-    if (!surface || cairo_image_surface_get_width(surface) != int(image.width) ||
-        cairo_image_surface_get_height(surface) != int(image.height)) {
-        surface =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
-            return nullptr;
-        }
-    } else {
-        cairo_surface_reference(surface);
+// An image surface of the image's size: `reuse` when it already has that size, else a new one
+// (the caller then lets go of `reuse`); nothing when cairo cannot make one.
+cairo_surface_t* surface_sized_for(const RgbaImage& image, cairo_surface_t* reuse) {
+    if (reuse && cairo_image_surface_get_width(reuse) == int(image.width) &&
+        cairo_image_surface_get_height(reuse) == int(image.height))
+        return reuse;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
     }
+    return surface;
+}
+
+// Cairo wants premultiplied ARGB in native-endian 32-bit words. `opaque` draws every visible
+// pixel at full strength, for a screen that cannot blend.
+void fill_premultiplied(cairo_surface_t* surface, const RgbaImage& image, bool opaque) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -51,7 +51,6 @@ cairo_surface_t* premultiplied_surface(const RgbaImage& image, bool opaque,
         }
     }
     cairo_surface_mark_dirty(surface);
-    return surface;
 }
 
 std::vector<uint8_t> visible_mask(const RgbaImage& image) {
@@ -158,11 +157,15 @@ void DesktopPetPanel::on_composited_changed(GdkScreen*, gpointer data) {
 }
 
 void DesktopPetPanel::draw_picture() {
+    if (!well_formed(image_)) return;
     const bool blended = composited();
-    cairo_surface_t* picture = premultiplied_surface(image_, !blended, picture_);
+    cairo_surface_t* picture = surface_sized_for(image_, picture_);
     if (!picture) return;
-    if (picture_) cairo_surface_destroy(picture_);
-    picture_ = picture;
+    if (picture != picture_) {
+        if (picture_) cairo_surface_destroy(picture_);
+        picture_ = picture;
+    }
+    fill_premultiplied(picture_, image_, !blended);
     if (!window_) return;
     if (blended) {
         if (!shaped_mask_.empty()) gtk_widget_shape_combine_region(window_, nullptr);

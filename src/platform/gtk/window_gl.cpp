@@ -3,6 +3,9 @@
 #include <EGL/egl.h>
 #include <glib.h>
 
+#include <optional>
+#include <string>
+
 namespace tandlet::platform::gtk {
 
 namespace {

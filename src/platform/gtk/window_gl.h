@@ -3,9 +3,6 @@
 // painted in its web process, which hands the pictures over in shared memory when this side
 // has no EGL. Mesa's driver links LLVM, and loading it costs about 20 MB in every process that
 // does, so this process never loads it. Programs it starts keep the session's GL settings.
-#include <optional>
-#include <string>
-
 namespace tandlet::platform::gtk {
 
 // Call first in the process, before any thread starts and before GTK opens its display;
