@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
+
+#include "updater/curl_library.h"
 
 namespace tandlet::updater {
 
@@ -17,13 +18,9 @@ bool is_https(const std::string& url) {
     return true;
 }
 
-bool curl_ready() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
-
 struct Transfer {
     const HttpsGet& request;
+    const CurlLibrary& lib;
     CURL* curl;
     bool started = false;
     std::uint64_t received = 0;
@@ -35,7 +32,7 @@ void start_once(Transfer& t) {
     t.started = true;
     curl_off_t length = -1;
     std::optional<std::uint64_t> announced;
-    if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+    if (t.lib.easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length >= 0)
         announced = static_cast<std::uint64_t>(length);
     if (t.request.on_start) t.request.on_start(announced);
@@ -45,7 +42,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     long status = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    t.lib.easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 300) return bytes;  // an error page: discarded, reported after the transfer
     start_once(t);
     t.received += bytes;
@@ -79,41 +76,43 @@ Status https_get(const HttpsGet& request, const std::string& what) {
     if (!is_https(request.url))
         return fail(ErrorKind::Refused,
                     fmt::format("{} refused: only HTTPS addresses are fetched", what));
-    if (!curl_ready())
-        return fail(ErrorKind::Unavailable,
-                    fmt::format("{} failed: the HTTP client did not start", what));
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CurlLibrary& lib = curl_library();
+    if (!lib.failure.empty())
+        return fail(
+            ErrorKind::Unavailable,
+            fmt::format("{} failed: the HTTP client did not start ({})", what, lib.failure));
+    std::unique_ptr<CURL, decltype(lib.easy_cleanup)> curl(lib.easy_init(), lib.easy_cleanup);
     if (!curl)
         return fail(ErrorKind::Unavailable,
                     fmt::format("{} failed: the HTTP client did not start", what));
     CURL* c = curl.get();
     Transfer transfer{
-        .request = request, .curl = c, .started = false, .received = 0, .stopped = {}};
+        .request = request, .lib = lib, .curl = c, .started = false, .received = 0, .stopped = {}};
     char error_buffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.timeout_ms > 0 ? request.timeout_ms : 1L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Tandlet-Updater");
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    lib.easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.ca_file.empty()) lib.easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+    lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, request.timeout_ms > 0 ? request.timeout_ms : 1L);
+    lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+    lib.easy_setopt(c, CURLOPT_USERAGENT, "Tandlet-Updater");
+    lib.easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     if (request.max_bytes)
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+        lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
+    lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+    lib.easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     if (request.should_stop) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        lib.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
 
-    CURLcode code = curl_easy_perform(c);
+    CURLcode code = lib.easy_perform(c);
     if (transfer.stopped)
         return fail(transfer.stopped->kind, fmt::format("{} {}", what, transfer.stopped->text));
     if (code == CURLE_FILESIZE_EXCEEDED)
@@ -126,9 +125,9 @@ Status https_get(const HttpsGet& request, const std::string& what) {
     if (code != CURLE_OK)
         return fail(ErrorKind::Network,
                     fmt::format("{} request failed: {}", what,
-                                error_buffer[0] ? error_buffer : curl_easy_strerror(code)));
+                                error_buffer[0] ? error_buffer : lib.easy_strerror(code)));
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200)
         return fail(ErrorKind::Network,
                     fmt::format("{} request failed: the server answered HTTP {}", what, status));
