@@ -19,6 +19,7 @@
 #include "app/window_table.h"
 #include "common/diagnostics.h"
 #include "platform/gtk/gtk_app.h"
+#include "platform/gtk/page_jit.h"
 #include "platform/gtk/window_gl.h"
 
 using namespace tandlet;
@@ -118,7 +119,7 @@ void ask(Question* question) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::gtk::GtkAppOptions options;
+    platform::gtk::GtkAppOptions options{.own_jit_switch = platform::gtk::pages_without_jit()};
     static Probe probe;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--one-process-per-view") == 0) options.share_web_process = false;

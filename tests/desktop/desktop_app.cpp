@@ -7,6 +7,7 @@
 
 #include "app/setup.h"
 #include "app/window_table.h"
+#include "platform/gtk/page_jit.h"
 #include "platform/gtk/window_gl.h"
 
 namespace tandlet::desktop_test {
@@ -88,12 +89,14 @@ bool wait_for_start_pages(platform::gtk::GtkApp& app) {
 
 platform::gtk::GtkApp& desktop_app() {
     static platform::gtk::GtkApp* app = [] {
+        const platform::gtk::GtkAppOptions options{.own_jit_switch =
+                                                       platform::gtk::pages_without_jit()};
         platform::gtk::WindowGlOff gl_off;
         if (!gtk_init_check(nullptr, nullptr)) {
             ADD_FAILURE() << "no display: the desktop tests run under xvfb-run";
             std::abort();
         }
-        auto* created = new platform::gtk::GtkApp();
+        auto* created = new platform::gtk::GtkApp(options);
         app::register_managed_state(*created);
         // As the program does: start windows first, then the set-up hook, both from the loop.
         bool started = false;

@@ -2,6 +2,10 @@
 // run-desktop-test). One application serves every test, as one program would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -235,6 +239,38 @@ TEST_F(DesktopTest, EventsReachTheTargetPagesThatListenFromAnyThread) {
 // The activity page is loaded the first time its window shows, and stays loaded. Its view
 // stays out of sight until the page has loaded: a view shown earlier made WebKit hold the main
 // loop, which serves the page's files, for half a second.
+// The environment entries of this process's children whose command name is `comm`, one list
+// per child.
+std::vector<std::vector<std::string>> child_environments(const std::string& comm) {
+    std::vector<std::vector<std::string>> found;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (std::string pid; children >> pid;) {
+            std::ifstream name("/proc/" + pid + "/comm");
+            std::string child_comm;
+            std::getline(name, child_comm);
+            if (child_comm != comm) continue;
+            std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(environ)), {});
+            std::vector<std::string> entries;
+            for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+                end = text.find('\0', at);
+                if (end == std::string::npos) end = text.size();
+                entries.push_back(text.substr(at, end - at));
+            }
+            found.push_back(std::move(entries));
+        }
+    }
+    return found;
+}
+
+TEST_F(DesktopTest, ThePagesScriptRunsWithoutTheJit) {
+    const auto environments = child_environments("WebKitWebProces");
+    ASSERT_FALSE(environments.empty()) << "no web process found";
+    for (const auto& entries : environments)
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "JSC_useJIT=false"), entries.end());
+}
+
 TEST_F(DesktopTest, TheActivityPageLoadsWhenItsWindowFirstShows) {
     EXPECT_EQ(view("activity"), nullptr);
     ASSERT_TRUE(app().show_window("activity").ok());

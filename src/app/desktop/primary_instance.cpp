@@ -88,7 +88,7 @@ void PrimaryInstance::start(GApplication* application) {
     g_application_hold(application);
     register_embedded_resources();
     set_window_icons();
-    app_ = std::make_unique<GtkApp>();
+    app_ = std::make_unique<GtkApp>(options_);
     app::register_managed_state(*app_);
     // Before any command line is carried out and before the loop handles any other event.
     Status started = app::create_start_windows(*app_);

@@ -16,7 +16,8 @@ namespace tandlet::app::desktop {
 
 class PrimaryInstance {
   public:
-    explicit PrimaryInstance(platform::gtk::DisplayRoute route) : route_(route) {}
+    PrimaryInstance(platform::gtk::DisplayRoute route, platform::gtk::GtkAppOptions options)
+        : route_(route), options_(options) {}
     ~PrimaryInstance();
     PrimaryInstance(const PrimaryInstance&) = delete;
     PrimaryInstance& operator=(const PrimaryInstance&) = delete;
@@ -37,6 +38,7 @@ class PrimaryInstance {
     void present();
 
     platform::gtk::DisplayRoute route_;
+    platform::gtk::GtkAppOptions options_;
     std::unique_ptr<platform::gtk::GtkApp> app_;
     bool failed_ = false;  // the start failed: the program ends with status 1
     GDBusConnection* bus_ = nullptr;

@@ -15,6 +15,7 @@
 #include "common/identity.h"
 #include "platform/gtk/bus_names.h"
 #include "platform/gtk/display_route.h"
+#include "platform/gtk/page_jit.h"
 #include "platform/gtk/window_gl.h"
 
 namespace tandlet::app::desktop {
@@ -41,6 +42,7 @@ bool instance_running() {
 // The GtkApplication: this launch becomes the running instance, or hands its command line to
 // the one already running and ends with that instance's answer.
 int run_application(int argc, char** argv) {
+    const GtkAppOptions options{.own_jit_switch = pages_without_jit()};
     std::optional<WindowGlOff> gl_off(std::in_place);
     const DisplayRoute route = display_route_from_environment();
     apply_display_route(route);
@@ -59,7 +61,7 @@ int run_application(int argc, char** argv) {
         gtk_application_new(identity::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
     int status = 0;
     {
-        PrimaryInstance primary(route);
+        PrimaryInstance primary(route, options);
         primary.attach(application);
         status = g_application_run(G_APPLICATION(application), argc, argv);
         if (GtkApp* app = primary.app()) {

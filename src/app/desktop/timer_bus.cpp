@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "common/identity.h"
 #include "app/instance_commands.h"
 #include "common/diagnostics.h"
+#include "common/identity.h"
 
 namespace tandlet::app::desktop {
 

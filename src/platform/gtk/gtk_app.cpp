@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "platform/gtk/navigation_policy.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/page_jit.h"
 #include "platform/gtk/user_dirs.h"
 
 namespace tandlet::platform::gtk {
@@ -522,7 +524,11 @@ int64_t GtkApp::monotonic_ms() const {
 
 Status GtkApp::open_url(const std::string& url) {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    GAppLaunchContext* launch = g_app_launch_context_new();
+    if (options_.own_jit_switch) g_app_launch_context_unsetenv(launch, kJitSwitch);
+    const bool launched = g_app_info_launch_default_for_uri(url.c_str(), launch, &error);
+    g_object_unref(launch);
+    if (!launched) {
         std::string text = error ? error->message : "no handler";
         if (error) g_error_free(error);
         return fail(fmt::format("Failed to open {}: {}", url, text));
@@ -554,13 +560,15 @@ void GtkApp::restart() {
     if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
         path.resize(path.size() - kDeleted.size());
     std::fflush(nullptr);
+    // The new program decides about the JIT switch afresh, from the user's environment.
+    std::vector<char*> env = environment_for_programs(environ, options_.own_jit_switch);
     if (!ec && !path.empty()) {
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ::execv(path.c_str(), argv);
+        ::execve(path.c_str(), argv, env.data());
     }
     char self[] = "/proc/self/exe";
     char* argv[] = {self, nullptr};
-    ::execv(self, argv);
+    ::execve(self, argv, env.data());
     report_failure("restart failed", std::strerror(errno));
 }
 

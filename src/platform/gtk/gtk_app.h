@@ -25,6 +25,9 @@ struct GtkAppOptions {
     // Every web view after the first shares the first one's web process. Only the memory
     // benchmark turns this off, to measure the same windows built one process per view.
     bool share_web_process = true;
+    // This program set JavaScriptCore's switch for its pages (pages_without_jit); the programs
+    // it starts (a browser, itself after an update) must not inherit it.
+    bool own_jit_switch = false;
 };
 
 struct PageWindow;  // one window of the table: its GtkWindow, web view and handlers
