@@ -392,6 +392,29 @@ describe("loadout view", () => {
     expect(automatic()).toHaveLength(count);
   });
 
+  it("builds its view only once its window shows; the settings load and the automatic check run from the start", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    try {
+      await mount();
+      expect(q(".view-settings").childElementCount).toBe(0);
+      expect(q(".view-settings").dataset.pixelTheme).toBe("neon");
+      expect(h.calls.map((c) => c.cmd)).toEqual(expect.arrayContaining(["settings_get", "autostart:is_enabled"]));
+      await act(() => { vi.advanceTimersByTime(10_000); });
+      await settle();
+      expect(h.calls.filter((c) => c.cmd === "update_open" && c.args.manual === false)).toHaveLength(1);
+
+      visibility.mockReturnValue("visible");
+      await act(() => { document.dispatchEvent(new Event("visibilitychange")); });
+      expect(byLabel("Fox Cub").getAttribute("aria-pressed")).toBe("true");
+      visibility.mockReturnValue("hidden");
+      await act(() => { document.dispatchEvent(new Event("visibilitychange")); });
+      expect(q(".lo-tabs")).not.toBeNull(); // built once, kept while hidden again
+    } finally {
+      visibility.mockRestore();
+    }
+  });
+
   it("does not check automatically when the saved setting is off, even with edits turning it on", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     await mount({ settings_get: { ...SAVED, autoCheckUpdates: false } });

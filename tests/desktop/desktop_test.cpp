@@ -396,7 +396,14 @@ TEST_F(DesktopTest, ShownWindowIsDrawnOnScreen) {
     EXPECT_EQ(*app().is_visible("settings"), true);
     ASSERT_TRUE(spin_until(
         [&] { return gtk_widget_get_mapped(GTK_WIDGET(app().gtk_window("settings"))); }));
-    // Two animation frames after mapping, the page has painted.
+    // The page builds its view when the window first shows; two animation frames after
+    // that, it has painted.
+    auto built = evaluate(view("settings"),
+                          "for (let i = 0; i < 300 && !document.querySelector('.lo-tabs'); i++)"
+                          "  await new Promise(r => setTimeout(r, 10));"
+                          "return document.visibilityState;");
+    ASSERT_TRUE(built.ok()) << built.error();
+    EXPECT_EQ(*built, Json("visible").dump());
     auto out = photograph_screen(view("settings"), "settings-window.png");
     ASSERT_TRUE(out.ok()) << out.error();
     GdkPixbuf* shot = gdk_pixbuf_new_from_file(out->c_str(), nullptr);

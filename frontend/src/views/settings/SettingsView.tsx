@@ -12,6 +12,7 @@ import { readLastAutomaticCheck, update } from "../../stores/update";
 import { mainTexts, resolveLanguage, useDocumentLanguage } from "../../texts/language";
 import type { MainTexts } from "../../texts/types";
 import { phaseName } from "../popover/camp";
+import { useShownOnce } from "../shownOnce";
 import { useTabKeys } from "../tabList";
 import { Dropdown, Stepper, Toggle } from "./controls";
 import {
@@ -134,6 +135,7 @@ export function SettingsView() {
   const login = useLaunchAtLogin();
   useTimerSubscription();
   useAutomaticUpdateChecks();
+  const shown = useShownOnce();
 
   useEffect(() => {
     void settings.loadSettings();
@@ -145,6 +147,8 @@ export function SettingsView() {
   const tabKeys = useTabKeys(TABS, tab, setTab);
   const t = mainTexts(language);
   const petName = t.petNames[draft.petSpecies] ?? t.petNames.tomato;
+  // Loaded at start to run the update checks; the view itself waits for the window to show.
+  if (!shown) return <div class="view-root view-settings" data-pixel-theme={draft.pixelTheme} />;
 
   return (
     <div class="view-root view-settings" data-pixel-theme={draft.pixelTheme}>
