@@ -61,14 +61,17 @@ cpu_ticks() { # user + system time of every process of the tree
   done
   echo "$t"
 }
-switches() { # voluntary and involuntary context switches of every thread of the tree
-  local n=0
+thread_switches() { # "tid count" for every thread of the tree: voluntary and involuntary switches
   for p in $(tree "$1"); do
-    local v
-    v=$(cat /proc/"$p"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s + 0}')
-    n=$((n + ${v:-0}))
-  done
-  echo "$n"
+    for task in /proc/"$p"/task/*; do
+      awk -v tid="${task##*/}" '/ctxt_switches/ {s += $2} END {if (NR) print tid, s}' \
+        "$task"/status 2>/dev/null || true
+    done
+  done | LC_ALL=C sort
+}
+switches_between() { # FILE0 FILE1: switches made in between by the threads alive at the end
+  # (a thread that ended in between takes its count with it; a new one counts whole)
+  LC_ALL=C join -a 2 -o 0,1.2,2.2 -e 0 "$1" "$2" | awk '{s += $3 - $2} END {print s + 0}'
 }
 threads() {
   local n=0
@@ -132,15 +135,17 @@ stop() {
 
 # at_rest LABEL SECONDS: CPU and context switches of the running probe over SECONDS
 at_rest() {
-  local c0 s0 m0 c1 s1 m1
+  local c0 m0 c1 m1 sw
   c0=$(cpu_ticks "$PID")
-  s0=$(switches "$PID")
+  thread_switches "$PID" >"$OUT.switches0"
   m0=$(machine_busy)
   sleep "$2"
   c1=$(cpu_ticks "$PID")
-  s1=$(switches "$PID")
+  thread_switches "$PID" >"$OUT.switches1"
+  sw=$(switches_between "$OUT.switches0" "$OUT.switches1")
+  rm -f "$OUT.switches0" "$OUT.switches1"
   m1=$(machine_busy)
-  awk -v d=$((c1 - c0)) -v sw=$((s1 - s0)) -v other=$((m1 - m0 - (c1 - c0))) -v hz="$ticks" \
+  awk -v d=$((c1 - c0)) -v sw="$sw" -v other=$((m1 - m0 - (c1 - c0))) -v hz="$ticks" \
     -v s="$2" -v label="$1" -v threads="$(threads "$PID")" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
     -v cores="$(nproc)" \
     'BEGIN {printf "%s, %d s: CPU %.2f s (%.3f%% of one core), %.1f context switches/s from %d threads; meanwhile the rest of the machine used %.0f%% of its %d cores, load average %s\n",
