@@ -4,10 +4,10 @@
 #   - time from exec until every page loaded at start has rendered, and the whole process
 #     tree's PSS (UI, web and network processes) after start;
 #   - the cost at rest: CPU of the whole process tree, taken from the tree's own CPU time
-#     (so other load on the machine hardly changes it), and context switches of all its
-#     threads per second, in menu bar mode with the timer running (BENCH_IDLE_SECONDS,
-#     default 120) and stopped (60 s), and in desktop mode at pet speed 100 with the timer
-#     running (60 s);
+#     (so other load on the machine hardly changes it), and context switches per second,
+#     summed thread by thread over the interval, in menu bar mode with the timer running
+#     (BENCH_IDLE_SECONDS, default 120) and stopped (60 s), and in desktop mode at pet speed
+#     100 with the timer running (60 s);
 #   - opens of settings.json during a minute at rest (strace -f on the program);
 #   - the first open of the settings and activity windows: from the show request until the
 #     page has painted its view;
