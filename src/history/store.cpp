@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/private_paths.h"
 #include "history/repository.h"
 
 namespace tandlet::data {
@@ -37,13 +38,15 @@ Result<Connection> open_store(const platform::App& app) {
     auto path = database_path(app);
     if (!path) return std::move(path).take_error();
 
-    // Directories are made with 0777 before the umask, as mkdir does.
     const std::filesystem::path dir = path->parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec)
+    if (std::error_code ec = create_private_directories(dir))
         return fail(ErrorKind::Io, fmt::format("Failed to create data directory {}: {}",
                                                dir.string(), ec.message()));
+    // SQLite creates a database 0644 and gives its journal the database's mode: made 0600
+    // here first, both stay private. An existing file keeps its mode.
+    if (std::error_code ec = create_private_file(*path))
+        return fail(ErrorKind::Io,
+                    fmt::format("Failed to open database {}: {}", path->string(), ec.message()));
 
     auto db = Connection::open(path->string());
     if (!db)

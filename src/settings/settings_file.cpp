@@ -16,6 +16,7 @@
 #include "common/atomic_file.h"
 #include "common/file_io.h"
 #include "common/json_reader.h"
+#include "common/private_paths.h"
 
 namespace tandlet::window {
 
@@ -159,9 +160,7 @@ Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
 Status write_json_atomically(const std::filesystem::path& path, const SortedJson& value) {
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(parent, ec);
-        if (ec)
+        if (std::error_code ec = create_private_directories(parent))
             return fail(ErrorKind::Io, fmt::format("Failed to create settings directory {}: {}",
                                                    parent.string(), ec.message()));
     }

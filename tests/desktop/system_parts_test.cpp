@@ -27,6 +27,7 @@
 // Xlib names a type of its own Status, as a macro; ours is meant below.
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
+#include <gio/gdesktopappinfo.h>
 #undef Status
 
 namespace tandlet::desktop_test {
@@ -152,6 +153,19 @@ TEST(AccentColour, FollowsThePortalsSignalAndFallsBackToTheTheme) {
     setting_changed("org.freedesktop.appearance", "accent-color",
                     g_variant_new("(ddd)", 0.9, 0.1, 0.1));
     ASSERT_TRUE(spin_for([&] { return red_is(0.9); }));
+    // Another program's signal in the portal's shape is not the portal's word.
+    const int before_impostor = changes;
+    BusPeer impostor;
+    g_dbus_connection_emit_signal(
+        impostor.connection(), nullptr, kPath, "org.freedesktop.portal.Settings", "SettingChanged",
+        g_variant_new("(ssv)", "org.freedesktop.appearance", "accent-color",
+                      g_variant_new("(ddd)", 0.5, 0.5, 0.5)),
+        nullptr);
+    g_dbus_connection_flush_sync(impostor.connection(), nullptr, nullptr);
+    setting_changed("org.freedesktop.appearance", "accent-color",
+                    g_variant_new("(ddd)", 0.7, 0.1, 0.1));
+    ASSERT_TRUE(spin_for([&] { return red_is(0.7); }));
+    EXPECT_EQ(changes, before_impostor + 1);
     const int before_unset = changes;
     // Out of range: the user set no accent colour, so the theme's counts again.
     setting_changed("org.freedesktop.appearance", "accent-color",
@@ -480,6 +494,33 @@ TEST(Autostart, ExecArgumentsAreQuotedAndEscapedForDesktopEntries) {
     }
 }
 
+// A session starts the entry through GLib, which first looks the program up as written: a
+// folder named "100%" must still start the program in it.
+TEST(Autostart, AProgramInAFolderWithAPercentSignStarts) {
+    const auto folder = std::filesystem::path(g_get_user_data_dir()) / "100% sure";
+    std::filesystem::create_directories(folder);
+    const auto program = folder / "starts";
+    const auto marker = folder / "started";
+    std::ofstream(program) << "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string text = "[Desktop Entry]\nType=Application\nName=t\nExec=" +
+                             platform::gtk::desktop_exec_line(program.string()) + "\n";
+    GKeyFile* file = g_key_file_new();
+    ASSERT_TRUE(
+        g_key_file_load_from_data(file, text.c_str(), text.size(), G_KEY_FILE_NONE, nullptr));
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(file);
+    g_key_file_free(file);
+    ASSERT_NE(info, nullptr) << text;
+    GError* error = nullptr;
+    EXPECT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
+        << (error ? error->message : "");
+    if (error) g_error_free(error);
+    g_object_unref(info);
+    EXPECT_TRUE(spin_for([&] { return std::filesystem::exists(marker); }));
+    // Without a "%" nothing changes: the program itself, quoted.
+    EXPECT_EQ(platform::gtk::desktop_exec_line("/usr/bin/tandlet"), "\"/usr/bin/tandlet\"");
+}
+
 TEST(Autostart, EntryAppearsHonoursHiddenAndDisappears) {
     platform::gtk::XdgAutostart autostart;
     const auto entry = std::filesystem::path(g_get_user_config_dir()) / "autostart" /
@@ -491,7 +532,7 @@ TEST(Autostart, EntryAppearsHonoursHiddenAndDisappears) {
     GKeyFile* file = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr));
     gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
-    EXPECT_EQ(std::string(exec), platform::gtk::desktop_exec_argument(
+    EXPECT_EQ(std::string(exec), platform::gtk::desktop_exec_line(
                                      std::filesystem::read_symlink("/proc/self/exe").string()));
     g_free(exec);
     // The user hid the entry in the session settings: it no longer starts at login.

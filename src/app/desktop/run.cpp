@@ -16,6 +16,7 @@
 #include "platform/gtk/bus_names.h"
 #include "platform/gtk/display_route.h"
 #include "platform/gtk/page_jit.h"
+#include "platform/gtk/vanished_windows.h"
 #include "platform/gtk/window_gl.h"
 
 namespace tandlet::app::desktop {
@@ -55,6 +56,8 @@ int run_application(int argc, char** argv) {
             return 1;
         }
         if (auto notice = display_route_notice(route)) report_failure("tandlet", *notice);
+        // A tray killed outright must not take the program with it.
+        survive_vanished_windows(gdk_display_get_default());
     }
     gl_off.reset();
     GtkApplication* application =

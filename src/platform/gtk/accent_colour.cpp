@@ -114,23 +114,32 @@ void AccentSource::set_polling(bool on) {
     }
 }
 
-void AccentSource::on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
-                                      const char*, GVariant* parameters, gpointer data) {
+void AccentSource::on_setting_changed(GDBusConnection*, const char* sender, const char*,
+                                      const char*, const char*, GVariant* parameters,
+                                      gpointer data) {
+    auto* self = static_cast<AccentSource*>(data);
+    // Any program on the session bus can send a signal that looks like the portal's; only
+    // the one that owns the portal's name speaks for it.
+    if (self->portal_owner_.empty() || g_strcmp0(sender, self->portal_owner_.c_str()) != 0) return;
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
     const char* key = nullptr;
     GVariant* value = nullptr;
     g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
-    if (g_strcmp0(key, kAccentKey) == 0)
-        static_cast<AccentSource*>(data)->take_portal_colour(accent_of(value), true);
+    if (g_strcmp0(key, kAccentKey) == 0) self->take_portal_colour(accent_of(value), true);
     g_variant_unref(value);
 }
 
-void AccentSource::on_portal_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
-    static_cast<AccentSource*>(data)->read_portal();
+void AccentSource::on_portal_appeared(GDBusConnection*, const char*, const char* owner,
+                                      gpointer data) {
+    auto* self = static_cast<AccentSource*>(data);
+    self->portal_owner_ = owner;
+    self->read_portal();
 }
 
 void AccentSource::on_portal_vanished(GDBusConnection*, const char*, gpointer data) {
-    static_cast<AccentSource*>(data)->take_portal_colour(std::nullopt, false);
+    auto* self = static_cast<AccentSource*>(data);
+    self->portal_owner_.clear();
+    self->take_portal_colour(std::nullopt, false);
 }
 
 void AccentSource::on_read(GObject* source, GAsyncResult* result, gpointer data) {

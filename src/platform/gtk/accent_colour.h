@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -50,6 +51,8 @@ class AccentSource {
     unsigned subscription_ = 0;
     unsigned name_watch_ = 0;
     unsigned poll_ = 0;
+    // The unique bus name that owns the portal's name now (main thread), empty while none.
+    std::string portal_owner_;
     std::function<void()> changed_;
 };
 

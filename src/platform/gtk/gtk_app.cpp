@@ -12,6 +12,7 @@
 
 #include "common/diagnostics.h"
 #include "common/identity.h"
+#include "common/private_paths.h"
 #include "platform/gtk/embedded_resources.h"
 #include "platform/gtk/escape_hides.h"
 #include "platform/gtk/gtk_monitors.h"
@@ -100,6 +101,10 @@ constexpr double kMemoryPollSeconds = 300;
 WebKitWebContext* new_page_context() {
     auto data = std::filesystem::path(g_get_user_data_dir()) / identity::kAppId / "webkit";
     auto cache = std::filesystem::path(g_get_user_cache_dir()) / identity::kAppId / "webkit";
+    // WebKit would make these 0755; the pages' storage is the user's alone. A failure here
+    // leaves it to WebKit, which says so itself.
+    create_private_directories(data);
+    create_private_directories(cache);
     // A persistent data store (local storage survives restarts) in the application's folders.
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);

@@ -10,6 +10,10 @@
 #include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/tray_icon_image.h"
 
+// Xlib defines Status as a macro; the program's own Status is meant below.
+#include <gdk/gdkx.h>
+#undef Status
+
 // GtkStatusIcon is deprecated, and still the one way to an XEmbed tray.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
@@ -99,6 +103,10 @@ SniTray::~SniTray() {
     if (status_icon_) {
         g_signal_handlers_disconnect_by_data(status_icon_, this);
         g_object_unref(status_icon_);
+    }
+    if (tray_plug_) {
+        g_signal_handlers_disconnect_by_data(tray_plug_, this);
+        g_object_unref(tray_plug_);
     }
     if (popup_menu_) gtk_widget_destroy(popup_menu_);
 }
@@ -410,10 +418,58 @@ void SniTray::show_status_icon(bool shown) {
 
 void SniTray::on_status_icon_embedded(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<SniTray*>(data);
+    if (self->status_icon_in_tray()) self->keep_tray_plug();
     // The icon and tooltip wait for a tray to show them in: bring them up to date on arrival.
     self->update_status_icon();
     self->update_status_icon_tooltip();
     self->report_visibility();
+}
+
+// A tray that is killed outright destroys the window it embedded, and GtkStatusIcon goes on
+// using its destroyed widget (which a tray that quits in order hands back instead). Held here,
+// that widget stays a valid object until the status icon is made anew for the next tray.
+void SniTray::keep_tray_plug() {
+    if (tray_plug_) return;
+    GdkWindow* window = gdk_x11_window_lookup_for_display(
+        gdk_display_get_default(), gtk_status_icon_get_x11_window_id(status_icon_));
+    gpointer widget = nullptr;
+    if (window) gdk_window_get_user_data(window, &widget);
+    if (!GTK_IS_WIDGET(widget)) return;
+    tray_plug_ = GTK_WIDGET(g_object_ref(widget));
+    g_signal_connect(tray_plug_, "destroy", G_CALLBACK(on_tray_plug_destroyed), this);
+}
+
+void SniTray::on_tray_plug_destroyed(GtkWidget*, gpointer data) {
+    // GTK is still inside the destruction: the icon is renewed once it has finished.
+    auto* self = static_cast<SniTray*>(data);
+    auto alive = std::make_unique<std::pair<SniTray*, std::shared_ptr<bool>>>(self, self->alive_);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer pending) -> gboolean {
+            auto* entry = static_cast<std::pair<SniTray*, std::shared_ptr<bool>>*>(pending);
+            if (*entry->second) entry->first->renew_status_icon();
+            return G_SOURCE_REMOVE;
+        },
+        alive.release(),
+        [](gpointer pending) {
+            delete static_cast<std::pair<SniTray*, std::shared_ptr<bool>>*>(pending);
+        });
+}
+
+void SniTray::renew_status_icon() {
+    if (!status_icon_ || !tray_plug_) return;
+    const bool shown = gtk_status_icon_get_visible(status_icon_);
+    g_signal_handlers_disconnect_by_data(status_icon_, this);
+    g_signal_handlers_disconnect_by_data(tray_plug_, this);
+    // GTK has by now let go of the widget once more than it took it (ours is the last
+    // reference) and would let go again when the status icon is finalised: freeing either
+    // would free the widget twice. The broken pair is kept, unused, for the rest of the run;
+    // a tray is seldom killed more than once.
+    retired_status_icons_.emplace_back(std::exchange(status_icon_, nullptr),
+                                       std::exchange(tray_plug_, nullptr));
+    report_visibility();
+    // The new icon docks by itself in the next tray that starts.
+    if (shown) show_status_icon(true);
 }
 
 bool SniTray::status_icon_in_tray() const {

@@ -74,6 +74,7 @@ class SniTray {
     static void on_status_icon_activate(GtkStatusIcon* icon, gpointer data);
     static void on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer data);
     static void on_status_icon_embedded(GObject* icon, GParamSpec*, gpointer data);
+    static void on_tray_plug_destroyed(GtkWidget* plug, gpointer data);
 
     void emit(const char* signal, GVariant* parameters);
     void set_registered(bool registered);
@@ -88,6 +89,8 @@ class SniTray {
     void update_status_icon();
     void update_status_icon_tooltip();
     bool status_icon_in_tray() const;
+    void keep_tray_plug();
+    void renew_status_icon();
     std::string shown_title() const;
 
     GDBusConnection* bus_ = nullptr;
@@ -114,6 +117,9 @@ class SniTray {
     bool reported_visible_ = false;
 
     GtkStatusIcon* status_icon_ = nullptr;
+    // The status icon's window in the tray, held while it is there (see keep_tray_plug).
+    GtkWidget* tray_plug_ = nullptr;
+    std::vector<std::pair<GtkStatusIcon*, GtkWidget*>> retired_status_icons_;
     GtkWidget* popup_menu_ = nullptr;
 };
 

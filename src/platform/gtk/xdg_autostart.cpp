@@ -60,6 +60,11 @@ std::string desktop_exec_argument(const std::string& argument) {
     return out;
 }
 
+std::string desktop_exec_line(const std::string& program) {
+    const std::string argument = desktop_exec_argument(program);
+    return program.find('%') == std::string::npos ? argument : "env " + argument;
+}
+
 Result<bool> XdgAutostart::is_enabled() {
     const auto path = entry_path();
     std::error_code ec;
@@ -91,7 +96,7 @@ Status XdgAutostart::enable() {
     std::string entry = fmt::format(
         "[Desktop Entry]\nType=Application\nName={}\nComment={}\nExec={}\nIcon={}\n"
         "Terminal=false\nX-GNOME-Autostart-enabled=true\n",
-        identity::kName, identity::kDescription, desktop_exec_argument(*exe), identity::kAppId);
+        identity::kName, identity::kDescription, desktop_exec_line(*exe), identity::kAppId);
     GError* error = nullptr;
     if (!g_file_set_contents(path.c_str(), entry.data(), gssize(entry.size()), &error)) {
         std::string text = error->message;

@@ -9,6 +9,11 @@ namespace tandlet::platform::gtk {
 // One argument of an Exec= value, quoted and escaped as desktop entries require.
 std::string desktop_exec_argument(const std::string& argument);
 
+// The Exec= value that starts `program` with no arguments. GLib refuses an entry whose
+// program it cannot find before expanding field codes, so a program path holding "%" (which
+// the entry must write "%%") is started through env(1), which GLib finds.
+std::string desktop_exec_line(const std::string& program);
+
 class XdgAutostart : public Autostart {
   public:
     Result<bool> is_enabled() override;
