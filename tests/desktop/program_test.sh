@@ -6,6 +6,8 @@
 set -euo pipefail
 program=$1
 log=$(mktemp)
+# The usual umask: what the program makes must still be private.
+umask 022
 "$program" 2>"$log" &
 pid=$!
 cleanup() {
@@ -54,6 +56,12 @@ for _ in $(seq 1 100); do
 done
 check "Tandlet Timer shown as a window" 1 \
   "$(xdotool search --onlyvisible --name '^Tandlet Timer$' 2>/dev/null | grep -c .)"
+
+# The pages' storage is the user's alone.
+for dir in "$XDG_DATA_HOME/app.tandlet.Tandlet" "$XDG_DATA_HOME/app.tandlet.Tandlet/webkit" \
+           "$XDG_CACHE_HOME/app.tandlet.Tandlet/webkit"; do
+  check "$dir private" 700 "$(stat -c %a "$dir" 2>/dev/null || echo missing)"
+done
 
 check "still running" yes "$(kill -0 "$pid" 2>/dev/null && echo yes || echo no)"
 if ! kill -0 "$pid" 2>/dev/null; then
