@@ -24,6 +24,7 @@
 #include "support/release_server.h"
 #include "support/temp_dir.h"
 #include "updater/config.h"
+#include "updater/install.h"
 #include "updater/minisign.h"
 #include "updater/updater.h"
 
@@ -536,6 +537,34 @@ TEST_F(UpdaterTest, FilesPlantedAtATemporaryNameAreNotUsed) {
         fs::remove(planted);
         fs::remove(victim);
     }
+}
+
+// What is renamed into place is checked against the signature once more, as the bytes that
+// were written beside the program: a spooled copy that changed after its check installs nothing.
+TEST_F(UpdaterTest, BytesThatNoLongerMatchTheSignatureAreNotPutInPlace) {
+    const std::string release = kProgram + "# signed\n";
+    fs::path file = work_.path() / "signed";
+    write_file(file, release);
+    auto key = updater::parse_public_key(keys().public_base64());
+    ASSERT_TRUE(key);
+    auto signature =
+        updater::parse_signature(sign(keys(), file, release_comment("0.4.0", kPlatform)));
+    ASSERT_TRUE(signature);
+    for (const std::string& spooled : {release + "# changed\n", std::string("#!/bin/sh\n")}) {
+        auto contents = updater::SpoolFile::create();
+        ASSERT_TRUE(contents);
+        ASSERT_TRUE(contents->append(spooled.data(), spooled.size()));
+        Status installed = updater::replace_executable(target_, *contents, *key, *signature);
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(),
+                  "Signature verification failed: the package does not match its signature");
+        expect_nothing_installed();
+    }
+    auto contents = updater::SpoolFile::create();
+    ASSERT_TRUE(contents && contents->append(release.data(), release.size()));
+    Status installed = updater::replace_executable(target_, *contents, *key, *signature);
+    EXPECT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read_file(target_), release);
 }
 
 // A server's error page counts against the size limit like any body: one too long is cut off

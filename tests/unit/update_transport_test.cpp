@@ -22,6 +22,9 @@ template <CURLoption Refused>
 CURLcode setopt(CURL*, CURLoption option, ...) {
     return option == Refused ? CURLE_NOT_BUILT_IN : CURLE_OK;
 }
+CURLcode getinfo(CURL*, CURLINFO, ...) {
+    return CURLE_UNKNOWN_OPTION;
+}
 CURLcode perform(CURL*) {
     ADD_FAILURE() << "the transfer ran although an option was refused";
     return CURLE_OK;
@@ -48,6 +51,7 @@ TEST(UpdateTransport, ARefusedOptionStopsTheTransferBeforeItStarts) {
         lib.easy_init = init;
         lib.easy_cleanup = cleanup;
         lib.easy_setopt = c.setopt;
+        lib.easy_getinfo = getinfo;
         lib.easy_perform = perform;
         lib.easy_strerror = strerror;
         HttpsGet get{.url = "https://127.0.0.1/latest.json",
