@@ -23,9 +23,16 @@ struct ReplaceFailure {
 
 struct FileReplacement {
     std::filesystem::path target;
-    std::filesystem::path temporary;  // beside the target; removed when the replacement fails
-    // The exact mode of the new file; without one it is created 0666 less the umask.
+    // The start of the temporary file's name; the file is made in the target's folder under
+    // this name and a random suffix, created anew, so that nothing planted under a name
+    // known beforehand is opened or followed. Empty: the target's name after a dot. The file
+    // is removed when the replacement fails.
+    std::filesystem::path temporary;
+    // The exact mode of the new file; without one, the mode of the file it replaces, or 0600
+    // when there is none (a file the program creates is its user's alone).
     std::optional<mode_t> mode;
+    // Writes the contents; the descriptor is open for reading too, so that a writer can check
+    // what it wrote before it is put in place.
     std::function<Status(int fd)> write;
 };
 

@@ -26,4 +26,8 @@ struct HttpsGet {
 // `what` names the transfer in error texts ("Update check", "Update download").
 Status https_get(const HttpsGet& request, const std::string& what);
 
+struct CurlLibrary;
+// The same through the given library: tests hand in one whose functions they control.
+Status https_get(const CurlLibrary& lib, const HttpsGet& request, const std::string& what);
+
 }  // namespace tandlet::updater

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -31,6 +32,8 @@ Error replace_error(const ReplaceFailure& failure, const fs::path& target) {
         case ReplaceStep::Create:
             return system("creating a file beside " + target.string());
         case ReplaceStep::Write:
+            // A new file that fails its signature says so in the signature's own words.
+            if (failure.cause.kind == ErrorKind::Signature) return failure.cause;
             return with_context(failure.cause,
                                 "Could not install the update: writing the new program: ");
         case ReplaceStep::Mode:
@@ -64,7 +67,28 @@ Status check_replaceable(const fs::path& target) {
     return {};
 }
 
-Status replace_executable(const fs::path& target, const SpoolFile& contents) {
+namespace {
+
+// The digest of everything in `fd`, read from its start.
+Result<std::array<std::uint8_t, 64>> digest_of(int fd) {
+    Prehash digest;
+    std::array<char, 1 << 16> buffer;
+    for (off_t offset = 0;;) {
+        ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            return fail(ErrorKind::Io,
+                        fmt::format("reading the new program back: {}", std::strerror(errno)));
+        if (n == 0) return digest.finish();
+        digest.update(buffer.data(), static_cast<std::size_t>(n));
+        offset += n;
+    }
+}
+
+}  // namespace
+
+Status replace_executable(const fs::path& target, const SpoolFile& contents, const PublicKey& key,
+                          const Signature& signature) {
     struct stat old_stat {};
     if (::stat(target.c_str(), &old_stat) != 0)
         return install_error("reading " + target.string(), std::strerror(errno));
@@ -72,17 +96,19 @@ Status replace_executable(const fs::path& target, const SpoolFile& contents) {
         return fail(
             ErrorKind::Io,
             fmt::format("Could not install the update: {} is not a regular file", target.string()));
-    const fs::path temporary =
-        target.parent_path() / fmt::format(".{}.{}.tmp", target.filename().string(), ::getpid());
-    auto failure =
-        replace_file({.target = target,
-                      .temporary = temporary,
-                      .mode = old_stat.st_mode & 07777,
-                      .write = [&](int fd) {
-                          return contents.read_all([&](const char* data, std::size_t size) {
-                              return write_all(fd, std::string_view(data, size));
-                          });
-                      }});
+    auto failure = replace_file({.target = target,
+                                 .temporary = fmt::format(".{}.update", target.filename().string()),
+                                 .mode = old_stat.st_mode & 07777,
+                                 .write = [&](int fd) -> Status {
+                                     Status written =
+                                         contents.read_all([&](const char* data, std::size_t size) {
+                                             return write_all(fd, std::string_view(data, size));
+                                         });
+                                     if (!written) return written;
+                                     auto digest = digest_of(fd);
+                                     if (!digest) return std::move(digest).take_error();
+                                     return verify_prehashed(key, signature, *digest);
+                                 }});
     if (failure) return replace_error(*failure, target);
     return {};
 }

@@ -2,7 +2,9 @@
 // Puts a verified executable in place of the running one in a single step: a temporary file
 // beside it, written and flushed to disk, given the old file's mode, then renamed over it.
 #include <filesystem>
+
 #include "common/result.h"
+#include "updater/minisign.h"
 #include "updater/spool_file.h"
 
 namespace tandlet::updater {
@@ -14,6 +16,9 @@ Result<std::filesystem::path> install_target(const std::filesystem::path& config
 // rename files in it: said before a download instead of at the final rename.
 Status check_replaceable(const std::filesystem::path& target);
 
-Status replace_executable(const std::filesystem::path& target, const SpoolFile& contents);
+// The bytes are read back from the new file and checked against `signature` once more just
+// before the rename: what is put in place is exactly what the release key signed.
+Status replace_executable(const std::filesystem::path& target, const SpoolFile& contents,
+                          const PublicKey& key, const Signature& signature);
 
 }  // namespace tandlet::updater

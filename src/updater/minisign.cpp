@@ -120,21 +120,23 @@ std::array<std::uint8_t, 64> Prehash::finish() {
     return digest;
 }
 
-Status verify_prehashed(const PublicKey& key, const Signature& sig,
-                        const std::array<std::uint8_t, 64>& digest) {
+namespace {
+
+Status check_key_id(const PublicKey& key, const Signature& sig) {
+    if (sig.key_id == key.key_id) return {};
+    return fail(
+        ErrorKind::Signature,
+        fmt::format("Signature verification failed: signed with key {}, but the trusted key is {}",
+                    key_id_text(sig.key_id), key_id_text(key.key_id)));
+}
+
+}  // namespace
+
+Status verify_trusted_comment(const PublicKey& key, const Signature& sig) {
     if (!sodium_ready())
         return fail(ErrorKind::Unavailable,
                     "Signature verification failed: libsodium did not start");
-    if (sig.key_id != key.key_id)
-        return fail(
-            ErrorKind::Signature,
-            fmt::format(
-                "Signature verification failed: signed with key {}, but the trusted key is {}",
-                key_id_text(sig.key_id), key_id_text(key.key_id)));
-    if (crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(),
-                                    key.key.data()) != 0)
-        return fail(ErrorKind::Signature,
-                    "Signature verification failed: the package does not match its signature");
+    if (Status same_key = check_key_id(key, sig); !same_key) return same_key;
     std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
     global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
     if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
@@ -142,6 +144,19 @@ Status verify_prehashed(const PublicKey& key, const Signature& sig,
         return fail(ErrorKind::Signature,
                     "Signature verification failed: the trusted comment was altered");
     return {};
+}
+
+Status verify_prehashed(const PublicKey& key, const Signature& sig,
+                        const std::array<std::uint8_t, 64>& digest) {
+    if (!sodium_ready())
+        return fail(ErrorKind::Unavailable,
+                    "Signature verification failed: libsodium did not start");
+    if (Status same_key = check_key_id(key, sig); !same_key) return same_key;
+    if (crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(),
+                                    key.key.data()) != 0)
+        return fail(ErrorKind::Signature,
+                    "Signature verification failed: the package does not match its signature");
+    return verify_trusted_comment(key, sig);
 }
 
 }  // namespace tandlet::updater

@@ -45,8 +45,12 @@ class Prehash {
     alignas(64) std::array<std::uint8_t, 384> state_{};
 };
 
-// Checks `sig` over a file whose digest is `digest` against `key`; every failure's text
-// starts with "Signature verification failed".
+// Checks that `sig` was made with `key` and that its trusted comment is the one signed with it;
+// needs no file, so it can run before a download. Failures start "Signature verification failed".
+Status verify_trusted_comment(const PublicKey& key, const Signature& sig);
+
+// Checks `sig` over a file whose digest is `digest` against `key`, its trusted comment
+// included; every failure's text starts with "Signature verification failed".
 Status verify_prehashed(const PublicKey& key, const Signature& sig,
                         const std::array<std::uint8_t, 64>& digest);
 

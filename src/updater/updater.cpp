@@ -5,8 +5,20 @@
 #include "updater/https_get.h"
 #include "updater/install.h"
 #include "updater/minisign.h"
+#include "updater/release_comment.h"
 
 namespace tandlet::updater {
+
+namespace {
+
+// One install at a time in the whole process, whichever window or state asks: a second one
+// is refused at once rather than queued behind a download that may take minutes.
+std::mutex& install_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
 
 std::uint32_t UpdaterState::hold(PendingUpdate update) {
     std::lock_guard lock(mutex_);
@@ -73,11 +85,23 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
                     fmt::format("Update download refused: {}", kPackageManagedReason));
     auto pending = state.find(rid);
     if (!pending) return fail(ErrorKind::NotFound, "No checked update is available");
+    std::unique_lock installing(install_lock(), std::try_to_lock);
+    if (!installing.owns_lock())
+        return fail(ErrorKind::Refused,
+                    "Could not install the update: another update is being installed");
     // Key and signature are read before any byte is fetched: a broken one needs no download.
     auto key = parse_public_key(config.public_key);
     if (!key) return std::move(key).take_error();
     auto signature = parse_signature(pending->artefact.signature);
     if (!signature) return std::move(signature).take_error();
+    // The manifest is not signed; the trusted comment is. It must name the offered version
+    // and this platform, and that version must be newer than this program: no older build,
+    // nor another machine's, under a newer number.
+    if (Status vouched = verify_trusted_comment(*key, *signature); !vouched) return vouched;
+    if (Status release = check_release_comment(signature->trusted_comment, pending->version,
+                                               config.platform_key, config.current_version);
+        !release)
+        return release;
     auto target = install_target(config.target);
     if (!target) return std::move(target).take_error();
     if (Status replaceable = check_replaceable(*target); !replaceable) return replaceable;
@@ -118,7 +142,7 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
     // Nothing is written beside the program until the signature holds.
     if (Status verified = verify_prehashed(*key, *signature, digest.finish()); !verified)
         return verified;
-    return replace_executable(*target, *contents);
+    return replace_executable(*target, *contents, *key, *signature);
 }
 
 }  // namespace tandlet::updater

@@ -80,7 +80,9 @@ class UpdateFlowTest : public ::testing::Test {
             {"pub_date", "2026-12-01T10:00:00Z"},
             {"platforms",
              {{updater::build_platform_key(),
-               {{"url", server_->url(name)}, {"signature", sign(keys_, signed_file)}}}}}};
+               {{"url", server_->url(name)},
+                {"signature", sign(keys_, signed_file,
+                                   release_comment(kOffered, updater::build_platform_key()))}}}}}};
         server_->put("latest.json", manifest.dump());
     }
 

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include "support/release_server.h"
 #include "support/temp_dir.h"
 #include "updater/config.h"
+#include "updater/install.h"
 #include "updater/minisign.h"
 #include "updater/updater.h"
 
@@ -34,6 +38,7 @@ using test_support::KeyPair;
 using test_support::make_keys;
 using test_support::read_file;
 using test_support::RecordingApp;
+using test_support::release_comment;
 using test_support::sign;
 using test_support::signature_file;
 using test_support::TempDir;
@@ -66,6 +71,7 @@ class SilentPort {
 };
 
 const std::string kProgram = "#!/bin/sh\necho tandlet 0.3.0\n";
+const std::string kPlatform = "linux-x86_64";
 
 class UpdaterTest : public ::testing::Test {
   protected:
@@ -128,14 +134,19 @@ class UpdaterTest : public ::testing::Test {
         app_.app.manage(std::make_shared<updater::UpdaterState>(std::move(c)));
     }
 
-    // Signs `artefact` with `signer` and serves it, and a manifest offering it, at the endpoint.
+    // Signs `artefact` with `signer` and serves it, and a manifest offering it as `version`,
+    // at the endpoint. The signature vouches for `signed_as` (the release script's comment for
+    // `version` on this platform unless told otherwise).
     std::string publish(const std::string& artefact, const KeyPair& signer,
-                        const std::string& version = "0.4.0") {
+                        const std::string& version = "0.4.0",
+                        std::optional<std::string> signed_as = std::nullopt) {
         fs::path file = work_.path() / unique("artefact");
         write_file(file, artefact);
         std::string name = unique("tandlet");
         server().put(name, artefact);
-        publish_manifest(manifest(version, name, sign(signer, file)));
+        publish_manifest(
+            manifest(version, name,
+                     sign(signer, file, signed_as.value_or(release_comment(version, kPlatform)))));
         return name;
     }
     Json manifest(const std::string& version, const std::string& artefact_name,
@@ -322,7 +333,8 @@ TEST_F(UpdaterTest, UnknownLengthStartsWithoutOneAndStillInstalls) {
     write_file(file, update);
     std::string name = unique("stream");
     server().put(name, update, false);
-    publish_manifest(manifest("0.4.0", name, sign(keys(), file)));
+    publish_manifest(
+        manifest("0.4.0", name, sign(keys(), file, release_comment("0.4.0", kPlatform))));
     auto found = check();
     ASSERT_TRUE(found && !found->is_null());
     app_.take_events();
@@ -346,7 +358,7 @@ TEST_F(UpdaterTest, PackagesFailingTheirSignatureInstallNothing) {
     auto signed_by = [&](const KeyPair& k, const std::string& served) {
         fs::path file = work_.path() / unique("artefact");
         write_file(file, update);
-        std::string signature = signature_file(k, file);
+        std::string signature = signature_file(k, file, release_comment("0.4.0", kPlatform));
         std::string name = unique("tandlet");
         server().put(name, served);
         return std::pair{name, signature};
@@ -364,10 +376,11 @@ TEST_F(UpdaterTest, PackagesFailingTheirSignatureInstallNothing) {
          }},
         {"altered trusted comment",
          [&]() {
+             // The comment of a 0.4.0 signature rewritten to vouch for a 9.9.9.
              auto [name, sig] = signed_by(keys(), update);
-             const std::string comment = "tandlet test release";
-             sig.replace(sig.find(comment), comment.size(), "tandlet test release 9.9.9");
-             return manifest("0.4.0", name, base64(sig));
+             const std::string comment = release_comment("0.4.0", kPlatform);
+             sig.replace(sig.find(comment), comment.size(), release_comment("9.9.9", kPlatform));
+             return manifest("9.9.9", name, base64(sig));
          }},
         {"garbage signature",
          [&]() {
@@ -386,6 +399,206 @@ TEST_F(UpdaterTest, PackagesFailingTheirSignatureInstallNothing) {
             << c.name << ": " << installed.error();
         expect_nothing_installed();
     }
+}
+
+// The manifest is not signed; the release's trusted comment is. A signed release of another
+// version or platform, served under a manifest that offers something newer, installs nothing
+// and fetches nothing, and the window shows it as blocked by the signature.
+TEST_F(UpdaterTest, OlderOrOtherPlatformReleasesUnderANewerManifestAreRefused) {
+    struct Case {
+        std::string name, manifest_version, signed_as, error;
+    };
+    const std::string failed = "Signature verification failed: ";
+    const Case cases[] = {
+        {"older release as 9.9.9", "9.9.9", release_comment("0.2.0", kPlatform),
+         failed + "the manifest offers version 9.9.9, but the signed release is 0.2.0"},
+        {"running release as 0.4.0", "0.4.0", release_comment("0.3.0", kPlatform),
+         failed + "the manifest offers version 0.4.0, but the signed release is 0.3.0"},
+        {"another platform's build", "0.4.0", release_comment("0.4.0", "linux-aarch64"),
+         failed + "the signed release is built for linux-aarch64, not for linux-x86_64"},
+        {"version written otherwise", "v0.4.0", release_comment("0.4.0", kPlatform),
+         failed + "the manifest offers version v0.4.0, but the signed release is 0.4.0"},
+        {"comment naming no release", "0.4.0", "tandlet test release",
+         failed + "the signed comment does not name a Tandlet release and platform"},
+        {"comment with a word more", "0.4.0", release_comment("0.4.0", kPlatform) + " extra",
+         failed + "the signed comment does not name a Tandlet release and platform"},
+    };
+    for (const auto& c : cases) {
+        publish(kProgram + "# " + c.name + "\n", keys(), c.manifest_version, c.signed_as);
+        auto found = check();
+        ASSERT_TRUE(found && !found->is_null()) << c.name;
+        app_.take_events();
+        auto installed = install((*found)["rid"]);
+        ASSERT_FALSE(installed) << c.name;
+        EXPECT_EQ(installed.error(), c.error) << c.name;
+        EXPECT_EQ(installed.kind(), ErrorKind::Signature) << c.name;
+        EXPECT_TRUE(progress_events().empty()) << c.name << ": the release was downloaded";
+        expect_nothing_installed();
+    }
+}
+
+// While one install runs, a second is refused at once with a text of its own; the program
+// ends as the first signed release, with nothing else beside it.
+TEST_F(UpdaterTest, ASecondInstallWhileOneRunsIsRefused) {
+    updater::UpdaterState state(config_);
+    auto offer = [&](const std::string& release) {
+        publish(release, keys());
+        auto found = updater::check_for_update(state, 5000);
+        EXPECT_TRUE(found && !found->is_null());
+        return found ? (*found)["rid"].get<std::uint32_t>() : 0u;
+    };
+    const std::string first = kProgram + "# first\n", second = kProgram + "# second\n";
+    const std::uint32_t first_rid = offer(first), second_rid = offer(second);
+    ASSERT_TRUE(first_rid && second_rid);
+
+    // The first install waits in its first progress report until the second has been tried.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool first_running = false, first_ended = false, second_tried = false;
+    Status first_result;
+    std::thread first_install([&] {
+        Status result =
+            updater::download_and_install(state, first_rid, 60000, [&](const Json& progress) {
+                if (progress["event"] != "Started") return;
+                std::unique_lock lock(mutex);
+                first_running = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return second_tried; });
+            });
+        std::lock_guard lock(mutex);
+        first_result = std::move(result);
+        first_ended = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return first_running || first_ended; });
+    }
+    Status second_result = updater::download_and_install(state, second_rid, 5000, {});
+    {
+        std::lock_guard lock(mutex);
+        second_tried = true;
+        changed.notify_all();
+    }
+    first_install.join();
+
+    EXPECT_TRUE(first_result) << first_result.error();
+    ASSERT_FALSE(second_result);
+    EXPECT_EQ(second_result.error(),
+              "Could not install the update: another update is being installed");
+    EXPECT_EQ(read_file(target_), first);
+    EXPECT_EQ(std::distance(fs::directory_iterator(install_dir_), fs::directory_iterator()), 1);
+
+    // Once the first is done, an install runs again.
+    Status again = updater::download_and_install(state, second_rid, 5000, {});
+    EXPECT_TRUE(again) << again.error();
+    EXPECT_EQ(read_file(target_), second);
+}
+
+// Whatever waits beside the program under the name an install once used (a link to another
+// file, a file someone else keeps open through a second name) is neither followed nor put in
+// place: the install writes a file of its own.
+TEST_F(UpdaterTest, FilesPlantedAtATemporaryNameAreNotUsed) {
+    const fs::path outside = work_.path() / "outside";
+    fs::create_directories(outside);
+    const fs::path victim = outside / "victim";
+    const fs::path planted = install_dir_ / (".tandlet." + std::to_string(getpid()) + ".tmp");
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"link to another file", [&] { fs::create_symlink(victim, planted); }},
+        {"file with a second name",
+         [&] {
+             write_file(planted, "planted");
+             fs::remove(victim);
+             fs::create_hard_link(planted, victim);
+         }},
+    };
+    for (const auto& c : cases) {
+        write_file(target_, kProgram);
+        write_file(victim, "victim");
+        fs::remove(planted);
+        c.plant();
+        const std::string update = kProgram + "# " + c.name + "\n";
+        publish(update, keys());
+        auto found = check();
+        ASSERT_TRUE(found && !found->is_null()) << c.name;
+        auto installed = install((*found)["rid"]);
+        ASSERT_TRUE(installed) << c.name << ": " << installed.error();
+        EXPECT_EQ(read_file(target_), update) << c.name;
+        EXPECT_FALSE(fs::equivalent(target_, victim)) << c.name << ": the planted file is in place";
+        EXPECT_EQ(read_file(victim), c.name == "link to another file" ? "victim" : "planted")
+            << c.name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(planted))) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(install_dir_), fs::directory_iterator()), 2)
+            << c.name << ": a file was left beside the program";
+        fs::remove(planted);
+        fs::remove(victim);
+    }
+}
+
+// What is renamed into place is checked against the signature once more, as the bytes that
+// were written beside the program: a spooled copy that changed after its check installs nothing.
+TEST_F(UpdaterTest, BytesThatNoLongerMatchTheSignatureAreNotPutInPlace) {
+    const std::string release = kProgram + "# signed\n";
+    fs::path file = work_.path() / "signed";
+    write_file(file, release);
+    auto key = updater::parse_public_key(keys().public_base64());
+    ASSERT_TRUE(key);
+    auto signature =
+        updater::parse_signature(sign(keys(), file, release_comment("0.4.0", kPlatform)));
+    ASSERT_TRUE(signature);
+    for (const std::string& spooled : {release + "# changed\n", std::string("#!/bin/sh\n")}) {
+        auto contents = updater::SpoolFile::create();
+        ASSERT_TRUE(contents);
+        ASSERT_TRUE(contents->append(spooled.data(), spooled.size()));
+        Status installed = updater::replace_executable(target_, *contents, *key, *signature);
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(),
+                  "Signature verification failed: the package does not match its signature");
+        expect_nothing_installed();
+    }
+    auto contents = updater::SpoolFile::create();
+    ASSERT_TRUE(contents && contents->append(release.data(), release.size()));
+    Status installed = updater::replace_executable(target_, *contents, *key, *signature);
+    EXPECT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read_file(target_), release);
+}
+
+// A server's error page counts against the size limit like any body: one too long is cut off
+// with the limit's error instead of being read to its end.
+TEST_F(UpdaterTest, ErrorPagesOverTheSizeLimitAreCutOff) {
+    const std::string page(5000, 'e');
+    auto small_manifest = config();
+    small_manifest.max_manifest_bytes = 100;
+    use_config(small_manifest);
+    server().put(config_.endpoint.substr(config_.endpoint.rfind('/') + 1), page, false,
+                 "404 Not Found");
+    auto checked = check();
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error(),
+              "Update check stopped: the server sent more than the 100 byte limit");
+
+    auto small_download = config();
+    small_download.max_download_bytes = 100;
+    use_config(small_download);
+    const std::string name = publish(kProgram, keys());
+    auto found = check();
+    ASSERT_TRUE(found && !found->is_null()) << (found ? "" : found.error());
+    server().put(name, page, false, "500 Internal Server Error");
+    auto installed = install((*found)["rid"]);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(),
+              "Update download stopped: the server sent more than the 100 byte limit");
+    expect_nothing_installed();
+
+    // A short error page is still reported by its status.
+    server().put(name, "gone", false, "410 Gone");
+    auto gone = install((*check())["rid"]);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error(), "Update download request failed: the server answered HTTP 410");
 }
 
 TEST_F(UpdaterTest, TransferFailuresInstallNothing) {
@@ -577,6 +790,17 @@ TEST_F(UpdaterTest, TheUpdateWindowsPhrasesAreTheUpdatersOwnTexts) {
         ErrorKind::Io);
     fs::remove(folder_target.target);
     saw(install(12345), "download", "download", ErrorKind::NotFound);
+    {
+        use_config(config());
+        publish(kProgram + "# older\n", keys(), "9.9.9", release_comment("0.2.0", kPlatform));
+        auto rollback = check();
+        ASSERT_TRUE(rollback && !rollback->is_null());
+        saw(install((*rollback)["rid"]), "download", "signature", ErrorKind::Signature);
+        publish(kProgram + "# arm\n", keys(), "0.4.0", release_comment("0.4.0", "linux-aarch64"));
+        auto elsewhere = check();
+        ASSERT_TRUE(elsewhere && !elsewhere->is_null());
+        saw(install((*elsewhere)["rid"]), "download", "signature", ErrorKind::Signature);
+    }
     use_config(config());
     Json rid = offered(config(), kProgram + "# unwritable\n");
     Attempt unwritable = without_write_rights(install_dir_, [&] { return install(rid); });

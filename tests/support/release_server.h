@@ -70,17 +70,24 @@ inline KeyPair make_keys(const fs::path& dir, const std::string& name) {
     return keys;
 }
 
-// The .minisig file's text.
-inline std::string signature_file(const KeyPair& keys, const fs::path& file) {
+// The trusted comment the release script signs: "tandlet <version> <platform>".
+inline std::string release_comment(const std::string& version, const std::string& platform) {
+    return "tandlet " + version + " " + platform;
+}
+
+// The .minisig file's text, with `trusted_comment` signed into it.
+inline std::string signature_file(const KeyPair& keys, const fs::path& file,
+                                  const std::string& trusted_comment) {
     fs::path sig = file.string() + ".minisig";
     run("minisign -S -s '" + keys.secret_file.string() + "' -m '" + file.string() + "' -x '" +
-        sig.string() + "' -t 'tandlet test release'");
+        sig.string() + "' -t '" + trusted_comment + "'");
     return read_file(sig);
 }
 
 // Base64 of the .minisig file, as a manifest carries it.
-inline std::string sign(const KeyPair& keys, const fs::path& file) {
-    return base64(signature_file(keys, file));
+inline std::string sign(const KeyPair& keys, const fs::path& file,
+                        const std::string& trusted_comment) {
+    return base64(signature_file(keys, file, trusted_comment));
 }
 
 // Serves files of `root` that hold whole HTTP responses, one connection at a time.
@@ -126,9 +133,11 @@ class HttpsServer {
     std::string url(const std::string& name) const {
         return "https://127.0.0.1:" + std::to_string(port_) + "/" + name;
     }
-    // Publishes `body` under `name`, announcing its length or not.
-    void put(const std::string& name, const std::string& body, bool with_length = true) const {
-        std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    // Publishes `body` under `name`, announcing its length or not, with the status line's
+    // code and reason.
+    void put(const std::string& name, const std::string& body, bool with_length = true,
+             const std::string& status = "200 OK") const {
+        std::string head = "HTTP/1.0 " + status + "\r\nContent-Type: application/octet-stream\r\n";
         if (with_length) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         write_file(root_ / name, head + "\r\n" + body);
     }

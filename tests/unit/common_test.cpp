@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ios>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,14 +119,67 @@ TEST_F(AtomicReplace, AFailedStepKeepsTheOldFileAndSaysWhichStep) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->step, ReplaceStep::Rename);
     EXPECT_EQ(failure->cause.kind, ErrorKind::Io);
-    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(entries(), 1u) << "the temporary file was left";
 
-    // A folder at the temporary name is not ours to remove.
-    fs::create_directories(temporary);
+    // A folder that does not exist takes no temporary file.
+    target = dir.path() / "gone" / "file";
     failure = replace(writes);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->step, ReplaceStep::Create);
-    EXPECT_TRUE(fs::is_directory(temporary));
+    EXPECT_EQ(failure->cause.kind, ErrorKind::Io);
+}
+
+// The temporary file has a name nobody can foresee and is made anew: whatever waits under the
+// name given (a folder, a link to another file, a file someone keeps open through a second
+// name) is left as it was, neither followed nor put in place.
+TEST_F(AtomicReplace, WhatWaitsUnderTheTemporaryNameIsLeftAlone) {
+    const fs::path victim = dir.path() / "victim";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"folder", [&] { fs::create_directories(temporary); }},
+        {"link", [&] { fs::create_symlink(victim, temporary); }},
+        {"second name",
+         [&] {
+             std::ofstream(temporary) << "planted";
+             fs::remove(victim);
+             fs::create_hard_link(temporary, victim);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(target) << "old";
+        if (!fs::exists(victim)) std::ofstream(victim) << "victim";
+        c.plant();
+        const std::string before = slurp(victim);
+        auto failure = replace(writes);
+        EXPECT_FALSE(failure) << c.name;
+        EXPECT_EQ(slurp(target), "new") << c.name;
+        EXPECT_EQ(slurp(victim), before) << c.name;
+        EXPECT_FALSE(fs::equivalent(target, victim)) << c.name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(temporary))) << c.name << ": not ours to remove";
+        EXPECT_EQ(entries(), 3u) << c.name << ": a temporary file was left";
+        fs::remove_all(temporary);
+        fs::remove(victim);
+    }
+}
+
+// Without a mode asked for, a replaced file keeps the mode its user gave it, and a new file
+// is its user's alone, whatever the umask lets through.
+TEST_F(AtomicReplace, KeepsAnExistingModeAndMakesNewFilesPrivate) {
+    const mode_t umask_before = ::umask(022);
+    for (mode_t existing : {0755u, 0640u, 0604u, 0600u}) {
+        fs::permissions(target, fs::perms(existing));
+        EXPECT_FALSE(replace(writes)) << std::oct << existing;
+        EXPECT_EQ(slurp(target), "new");
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms(existing)) << std::oct << existing;
+    }
+    fs::remove(target);
+    EXPECT_FALSE(replace(writes));
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
+    ::umask(umask_before);
 }
 
 }  // namespace

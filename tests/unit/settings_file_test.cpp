@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,6 +34,12 @@ void put(const fs::path& p, const std::string& text) {
 
 fs::path temporary_for(const fs::path& target) {
     return target.parent_path() / fmt::format("{}.json.{}.tmp", target.stem().string(), getpid());
+}
+
+// A settings file in `dir` whose name leaves no room within the name limit for a temporary
+// file beside it (those get a random suffix), so that replacing it fails at the first step.
+fs::path without_room_for_temporaries(const fs::path& dir) {
+    return dir / (std::string(NAME_MAX - 10, 's') + ".json");
 }
 
 // Every entry of the directory other than the ones named.
@@ -178,8 +185,8 @@ TEST_F(SettingsFile, CurrentSpeciesIsNeverRewritten) {
 TEST_F(SettingsFile, RepairThatCannotBeWrittenFailsTheReadAndLeavesTheFile) {
     Json j = Json::parse(kValid);
     j["petSpecies"] = "turtle";
+    path = without_room_for_temporaries(dir.path());
     put(path, j.dump());
-    fs::create_directory(temporary_for(path));
     auto s = read_settings_unlocked(path);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().rfind(
@@ -213,18 +220,17 @@ TEST_F(SettingsFile, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
         << s.error();
     EXPECT_EQ(slurp(blocker), "x");
 
-    // The temporary path is taken by a directory.
-    put(path, old_text);
-    fs::create_directory(temporary_for(path));
-    s = write_json_atomically(path, value);
+    // No temporary file can be made beside the target.
+    const fs::path cramped = without_room_for_temporaries(dir.path());
+    put(cramped, old_text);
+    s = write_json_atomically(cramped, value);
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().rfind(
-                  "Failed to create temporary settings " + temporary_for(path).string() + ": ", 0),
-              0u)
+    EXPECT_EQ(
+        s.error().rfind(
+            "Failed to create temporary settings " + temporary_for(cramped).string() + ": ", 0),
+        0u)
         << s.error();
-    EXPECT_EQ(slurp(path), old_text);
-    EXPECT_TRUE(fs::is_directory(temporary_for(path))) << "not ours to delete";
-    fs::remove(temporary_for(path));
+    EXPECT_EQ(slurp(cramped), old_text);
 
     // The rename lands on a directory.
     fs::path target_dir = dir.path() / "occupied.json";
@@ -236,7 +242,7 @@ TEST_F(SettingsFile, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
         << s.error();
     EXPECT_EQ(slurp(target_dir / "inside"), old_text);
 
-    EXPECT_EQ(others_in(dir.path(), {"blocked", "settings.json", "occupied.json"}),
+    EXPECT_EQ(others_in(dir.path(), {"blocked", cramped.filename().string(), "occupied.json"}),
               std::vector<std::string>{})
         << "no temporary file left behind";
 }
