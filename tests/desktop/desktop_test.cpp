@@ -518,6 +518,43 @@ TEST_F(DesktopTest, PageDocumentsCarryTheirContentSecurityPolicy) {
               Json::array({"connect-src", "img-src", "script-src-elem", "style-src-elem"}));
 }
 
+// WebKitGTK tells the message handler nothing of the frame a message came from, so no frame
+// of another origin may exist in a page: a frame of another address, a data address, or a
+// sandboxed document of its own origin is refused before its script can call in.
+TEST_F(DesktopTest, NoFrameOfAnotherOriginReachesTheBridge) {
+    ASSERT_EQ(
+        (*app::handle_page_request(app(), "settings", "timer_get_state", Json::object()))["phase"],
+        "idle");
+    auto framed = evaluate(view("settings"), R"JS(
+        const seen = [];
+        const record = (e) => seen.push(e.effectiveDirective);
+        document.addEventListener("securitypolicyviolation", record);
+        const call = "<script>window.webkit.messageHandlers.tandlet.postMessage(" +
+                     "{cmd: 'timer_start', args: {}});<\/script>";
+        const frames = [];
+        for (const [attribute, value, sandboxed] of [
+                 ["src", "https://example.com/", false],
+                 ["src", "data:text/html," + encodeURIComponent(call), false],
+                 ["srcdoc", call, true]]) {
+          const frame = document.createElement("iframe");
+          if (sandboxed) frame.setAttribute("sandbox", "allow-scripts");
+          frame.setAttribute(attribute, value);
+          document.body.append(frame);
+          frames.push(frame);
+        }
+        const settle = () => new Promise((r) => setTimeout(r, 0));
+        for (let i = 0; i < 400 && seen.length < 3; i++) await settle();
+        document.removeEventListener("securitypolicyviolation", record);
+        for (const frame of frames) frame.remove();
+        return [...new Set(seen)];
+    )JS");
+    ASSERT_TRUE(framed.ok()) << framed.error();
+    EXPECT_EQ(Json::parse(*framed), Json::array({"frame-src"}));
+    auto state = app::handle_page_request(app(), "settings", "timer_get_state", Json::object());
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ((*state)["phase"], "idle") << "a framed page started the timer";
+}
+
 TEST_F(DesktopTest, CloseRequestGoesToTheHandlerAndTheWindowStays) {
     int closes = 0;
     app().set_close_handler("activity", [&] { closes++; });
