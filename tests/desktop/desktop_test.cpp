@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/facilities.h"
 #include "app/page_requests.h"
 #include "app/window_table.h"
@@ -268,27 +270,34 @@ TEST_F(DesktopTest, EventsReachTheTargetPagesThatListenFromAnyThread) {
 // The activity page is loaded the first time its window shows, and stays loaded. Its view
 // stays out of sight until the page has loaded: a view shown earlier made WebKit hold the main
 // loop, which serves the page's files, for half a second.
-// The environment entries of this process's children whose command name is `comm`, one list
-// per child.
+// The environment entries of this process's descendants whose command name is `comm`, one
+// list per process: a sandboxed web process runs under bubblewrap, a grandchild.
 std::vector<std::vector<std::string>> child_environments(const std::string& comm) {
     std::vector<std::vector<std::string>> found;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream children(task.path() / "children");
-        for (std::string pid; children >> pid;) {
-            std::ifstream name("/proc/" + pid + "/comm");
-            std::string child_comm;
-            std::getline(name, child_comm);
-            if (child_comm != comm) continue;
-            std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(environ)), {});
-            std::vector<std::string> entries;
-            for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-                end = text.find('\0', at);
-                if (end == std::string::npos) end = text.size();
-                entries.push_back(text.substr(at, end - at));
-            }
-            found.push_back(std::move(entries));
+    std::vector<std::string> queue = {std::to_string(getpid())};
+    while (!queue.empty()) {
+        const std::string parent = queue.back();
+        queue.pop_back();
+        std::error_code error;
+        for (const auto& task :
+             std::filesystem::directory_iterator("/proc/" + parent + "/task", error)) {
+            std::ifstream children(task.path() / "children");
+            for (std::string pid; children >> pid;) queue.push_back(pid);
         }
+        if (parent == std::to_string(getpid())) continue;
+        std::ifstream name("/proc/" + parent + "/comm");
+        std::string process_comm;
+        std::getline(name, process_comm);
+        if (process_comm != comm) continue;
+        std::ifstream environ("/proc/" + parent + "/environ", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(environ)), {});
+        std::vector<std::string> entries;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\0', at);
+            if (end == std::string::npos) end = text.size();
+            entries.push_back(text.substr(at, end - at));
+        }
+        found.push_back(std::move(entries));
     }
     return found;
 }
