@@ -4,15 +4,19 @@ import { headlessDriver } from "./dev/driver-plugin";
 
 // The development server gives every page a stand-in bridge so that views can be
 // looked at in a plain browser, its timer run by the in-memory back end (dev/driver-plugin.ts).
-// The production build never contains either.
+// The production build never contains either. The development server's own client (module
+// reloads over a socket, styles injected as elements) and the browser checks' injected
+// scripts are not what the content security policy allows, so it serves pages without it.
 function standInBridge(): Plugin {
   return {
     name: "tandlet-stand-in-bridge",
     transformIndexHtml: {
       order: "pre",
       handler(html, ctx) {
-        const tag = ctx.server ? '<script type="module" src="/dev/standin.ts"></script>' : "";
-        return html.replace("<!--stand-in-bridge-->", tag);
+        if (!ctx.server) return html.replace("<!--stand-in-bridge-->", "");
+        return html
+          .replace(/<meta\s+http-equiv="Content-Security-Policy"[^>]*>/, "")
+          .replace("<!--stand-in-bridge-->", '<script type="module" src="/dev/standin.ts"></script>');
       },
     },
   };

@@ -8,30 +8,27 @@
 
 #include <fmt/format.h>
 
+#include "app/window_table.h"
 #include "common/identity.h"
 
 namespace tandlet::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kGranted = {
-    "event:emit",
-    "event:emit_to",
-    "app:version",
-    "app:name",
-    "window:start_dragging",
-    "window:inner_position",
-    "window:inner_size",
-    "window:scale_factor",
-    "autostart:is_enabled",
-    "autostart:enable",
-    "autostart:disable",
-    "opener:open_url",
-    "updater:check",
-    "updater:download_and_install",
-    "updater:close",
-    "process:restart",
+// Events only the back end publishes: a page that sent one could pass off a tick, a phase
+// change or a settings change as real to every page and to what watches the timer.
+constexpr std::array<std::string_view, 8> kBackEndEvents = {
+    "timer:tick",        "timer:phase-changed", "settings:changed", "appearance:changed",
+    "notch:unavailable", "update:check",        "update:dismissed", "updater:progress",
 };
+
+Status publishable_by_page(const std::string& facility, const std::string& event) {
+    if (std::find(kBackEndEvents.begin(), kBackEndEvents.end(), event) == kBackEndEvents.end())
+        return {};
+    return fail(
+        ErrorKind::Refused,
+        fmt::format("{} of {} not allowed: only the back end publishes it", facility, event));
+}
 
 // Only these schemes leave the application through the system's URL handler.
 bool openable_url(const std::string& url) {
@@ -56,6 +53,8 @@ CommandTable built_in_facilities() {
     t.add("event:emit", [](const CommandContext& ctx) -> Result<Json> {
         auto event = ctx.string_arg("event");
         if (!event) return std::move(event).take_error();
+        if (Status own = publishable_by_page(ctx.command, *event); !own)
+            return std::move(own).take_error();
         Json payload = ctx.args.is_object() ? ctx.args.value("payload", Json(nullptr)) : Json();
         return null_reply(ctx.app.emit(*event, payload));
     });
@@ -64,9 +63,20 @@ CommandTable built_in_facilities() {
         if (!target) return std::move(target).take_error();
         auto event = ctx.string_arg("event");
         if (!event) return std::move(event).take_error();
+        if (Status own = publishable_by_page(ctx.command, *event); !own)
+            return std::move(own).take_error();
         Json payload = ctx.args.value("payload", Json(nullptr));
         return null_reply(ctx.app.emit(*event, payload, *target));
     });
+    // Which events a page is sent is the desktop bridge's business; here they are only
+    // checked, and a back end that sends every event to every page has nothing to record.
+    for (const char* name : {"event:listen", "event:unlisten"}) {
+        t.add(name, [](const CommandContext& ctx) -> Result<Json> {
+            auto event = ctx.string_arg("event");
+            if (!event) return std::move(event).take_error();
+            return Json(nullptr);
+        });
+    }
     t.add("app:version", [](const CommandContext&) -> Result<Json> { return identity::kVersion; });
     t.add("app:name", [](const CommandContext&) -> Result<Json> { return identity::kName; });
     t.add("window:start_dragging", [](const CommandContext& ctx) -> Result<Json> {
@@ -123,12 +133,6 @@ struct AddedFacilities {
 
 }  // namespace
 
-bool facility_granted(const std::string& name) {
-    for (auto granted : kGranted)
-        if (granted == name) return true;
-    return false;
-}
-
 void register_facility(platform::App& app, const std::string& name, CommandHandler handler) {
     if (!app.state<AddedFacilities>()) app.manage(std::make_shared<AddedFacilities>());
     AddedFacilities& added = app.required_state<AddedFacilities>();
@@ -138,7 +142,7 @@ void register_facility(platform::App& app, const std::string& name, CommandHandl
 
 Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
                              const Json& args) {
-    if (!facility_granted(name))
+    if (!facility_granted(window, name))
         return fail(ErrorKind::Refused,
                     fmt::format("{} not allowed: the window's capability does not grant it", name));
     static const CommandTable built_in = built_in_facilities();

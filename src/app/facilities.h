@@ -7,12 +7,10 @@
 
 namespace tandlet::app {
 
-// Facilities granted to every page; anything else is refused.
-bool facility_granted(const std::string& name);
-
 // Adds a facility implementation to this application (the updater registers its own).
 void register_facility(platform::App& app, const std::string& name, CommandHandler handler);
 
+// A facility for a window's page: refused unless the window table grants it to that window.
 Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,
                              const Json& args);
 

@@ -1,5 +1,8 @@
 #include "app/window_table.h"
 
+#include <algorithm>
+#include <map>
+
 #include "common/windows.h"
 #include "tray/tray_popover.h"
 #include "update/update.h"
@@ -32,6 +35,36 @@ std::optional<platform::WindowSpec> window_spec(const std::string& label) {
     for (const auto& spec : window_table())
         if (spec.label == label) return spec;
     return std::nullopt;
+}
+
+const std::vector<std::string_view>& facility_grants(const std::string& label) {
+    // Every page subscribes to events. Links leave through the URL opener from the pages
+    // that show text; the pet and notch pages only draw. The update page alone publishes an
+    // event of its own (the update it found) and alone downloads, installs and restarts;
+    // the settings page shows the version, asks for checks and owns start at login. The
+    // pet is the window that is dragged and reads its own place to do so.
+    static const std::map<std::string, std::vector<std::string_view>, std::less<>> grants = {
+        {kPopoverLabel, {"event:listen", "event:unlisten", "opener:open_url"}},
+        {kPetLabel,
+         {"event:listen", "event:unlisten", "window:start_dragging", "window:inner_position",
+          "window:inner_size", "window:scale_factor"}},
+        {kNotchLabel, {"event:listen", "event:unlisten"}},
+        {kSettingsLabel,
+         {"event:listen", "event:unlisten", "opener:open_url", "app:version",
+          "autostart:is_enabled", "autostart:enable", "autostart:disable", "updater:check"}},
+        {kActivityLabel, {"event:listen", "event:unlisten", "opener:open_url"}},
+        {kUpdateLabel,
+         {"event:listen", "event:unlisten", "event:emit", "opener:open_url", "app:version",
+          "updater:check", "updater:download_and_install", "updater:close", "process:restart"}},
+    };
+    static const std::vector<std::string_view> none;
+    auto found = grants.find(label);
+    return found == grants.end() ? none : found->second;
+}
+
+bool facility_granted(const std::string& label, std::string_view facility) {
+    const auto& granted = facility_grants(label);
+    return std::find(granted.begin(), granted.end(), facility) != granted.end();
 }
 
 }  // namespace tandlet::app

@@ -11,11 +11,14 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/facilities.h"
 #include "app/page_requests.h"
 #include "app/window_table.h"
 #include "common/json.h"
 #include "desktop_app.h"
+#include "platform/gtk/page_assets.h"
 #include "updater/facilities.h"
 
 namespace tandlet::desktop_test {
@@ -138,7 +141,8 @@ TEST_F(DesktopTest, ErrorTextsArriveUnchangedAsErrors) {
     const std::vector<Case> cases = {
         {"timer_strat", Json::object()},  // unknown command
         {"opener:open_url", {{"url", "ftp://h\u00e9t\u00e9 \"quoted\" \\ line"}}},
-        {"event:emit", {{"payload", 1}}},  // missing argument
+        {"event:listen", Json::object()},  // missing argument
+        {"event:emit", {{"payload", 1}}},  // not granted to this page
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cmd);
@@ -159,10 +163,37 @@ TEST_F(DesktopTest, WindowChangingFacilitiesAreRefusedByName) {
     EXPECT_EQ(*app().is_visible("popover"), false);
     EXPECT_EQ(app().inner_size("popover")->width, 320u);
     // A granted one answers for the calling window, never for one the page names.
-    Json size = call("popover", "window:inner_size", {{"label", "settings"}});
-    ASSERT_TRUE(size.contains("ok")) << size.dump();
-    EXPECT_EQ(Json::parse(size["ok"].get<std::string>()),
-              Json::parse(R"({"width":320,"height":365})"));
+    auto size =
+        app::handle_page_request(app(), "pet", "window:inner_size", {{"label", "settings"}});
+    ASSERT_TRUE(size.ok()) << size.error();
+    EXPECT_EQ(*size, Json::parse(R"({"width":120,"height":120})"));
+}
+
+// A page reaches only the facilities its window is granted, and publishes no event that
+// only the back end sends: the settings page can neither restart the program nor pass off
+// a tick as the timer's.
+TEST_F(DesktopTest, APageReachesOnlyWhatItsWindowIsGranted) {
+    const std::vector<std::pair<std::string, Json>> refused = {
+        {"process:restart", Json::object()},
+        {"updater:download_and_install", {{"rid", 1}, {"timeoutMs", 10}}},
+        {"window:inner_size", Json::object()},
+        {"event:emit", {{"event", "timer:tick"}, {"payload", {{"phase", "focus"}}}}},
+        {"event:emit_to", {{"target", "popover"}, {"event", "timer:tick"}, {"payload", nullptr}}},
+    };
+    for (const auto& [facility, args] : refused) {
+        SCOPED_TRACE(facility);
+        Json reply = call("settings", facility, args);
+        EXPECT_EQ(reply["error"],
+                  facility + " not allowed: the window's capability does not grant it");
+    }
+    // What the page does use still works.
+    Json version = call("settings", "app:version", Json::object());
+    EXPECT_EQ(version["ok"], Json("0.3.0").dump());
+    Json autostart = call("settings", "autostart:is_enabled", Json::object());
+    EXPECT_TRUE(autostart.contains("ok")) << autostart.dump();
+    // The popover has no start at login.
+    EXPECT_EQ(call("popover", "autostart:enable", Json::object())["error"],
+              "autostart:enable not allowed: the window's capability does not grant it");
 }
 
 // An event reaches the target pages that listen to it, from any thread; a page that never
@@ -239,27 +270,34 @@ TEST_F(DesktopTest, EventsReachTheTargetPagesThatListenFromAnyThread) {
 // The activity page is loaded the first time its window shows, and stays loaded. Its view
 // stays out of sight until the page has loaded: a view shown earlier made WebKit hold the main
 // loop, which serves the page's files, for half a second.
-// The environment entries of this process's children whose command name is `comm`, one list
-// per child.
+// The environment entries of this process's descendants whose command name is `comm`, one
+// list per process: a sandboxed web process runs under bubblewrap, a grandchild.
 std::vector<std::vector<std::string>> child_environments(const std::string& comm) {
     std::vector<std::vector<std::string>> found;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream children(task.path() / "children");
-        for (std::string pid; children >> pid;) {
-            std::ifstream name("/proc/" + pid + "/comm");
-            std::string child_comm;
-            std::getline(name, child_comm);
-            if (child_comm != comm) continue;
-            std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(environ)), {});
-            std::vector<std::string> entries;
-            for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-                end = text.find('\0', at);
-                if (end == std::string::npos) end = text.size();
-                entries.push_back(text.substr(at, end - at));
-            }
-            found.push_back(std::move(entries));
+    std::vector<std::string> queue = {std::to_string(getpid())};
+    while (!queue.empty()) {
+        const std::string parent = queue.back();
+        queue.pop_back();
+        std::error_code error;
+        for (const auto& task :
+             std::filesystem::directory_iterator("/proc/" + parent + "/task", error)) {
+            std::ifstream children(task.path() / "children");
+            for (std::string pid; children >> pid;) queue.push_back(pid);
         }
+        if (parent == std::to_string(getpid())) continue;
+        std::ifstream name("/proc/" + parent + "/comm");
+        std::string process_comm;
+        std::getline(name, process_comm);
+        if (process_comm != comm) continue;
+        std::ifstream environ("/proc/" + parent + "/environ", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(environ)), {});
+        std::vector<std::string> entries;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\0', at);
+            if (end == std::string::npos) end = text.size();
+            entries.push_back(text.substr(at, end - at));
+        }
+        found.push_back(std::move(entries));
     }
     return found;
 }
@@ -298,7 +336,7 @@ TEST_F(DesktopTest, PageRequestsNestedPastTheLimitAreRefused) {
             "const payload = JSON.parse('['.repeat(" + std::to_string(levels) + ") + ']'.repeat(" +
             std::to_string(levels) +
             ")); try { await window.webkit.messageHandlers.tandlet.postMessage({cmd: "
-            "'event:emit', args: {event: 'test:deep', payload}}); return {ok: true}; } "
+            "'event:listen', args: {event: 'test:deep', payload}}); return {ok: true}; } "
             "catch (e) { return {error: e.message}; }";
         auto result = evaluate(view("settings"), body);
         EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
@@ -357,26 +395,173 @@ TEST_F(DesktopTest, NavigationToAnotherOriginIsRefused) {
                  "tandlet://localhost/index.html?window=settings");
 }
 
+// A web view of the pages' own context outside every window: the page scheme's answers as
+// a document load sees them (the pages themselves may not fetch).
+class SchemeProbe {
+  public:
+    explicit SchemeProbe(WebKitWebView* related)
+        : view_(WEBKIT_WEB_VIEW(g_object_ref_sink(
+              g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr)))) {}
+    ~SchemeProbe() {
+        gtk_widget_destroy(GTK_WIDGET(view_));
+        g_object_unref(view_);
+    }
+    SchemeProbe(const SchemeProbe&) = delete;
+    SchemeProbe& operator=(const SchemeProbe&) = delete;
+
+    WebKitWebView* view() const { return view_; }
+
+    // [status, MIME type, character set] of the answer for `path`, loaded as the document.
+    Json answer(const std::string& path) {
+        bool finished = false;
+        gulong handler =
+            g_signal_connect(view_, "load-changed",
+                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                                 if (event == WEBKIT_LOAD_FINISHED)
+                                     *static_cast<bool*>(done) = true;
+                             }),
+                             &finished);
+        webkit_web_view_load_uri(view_, ("tandlet://localhost" + path).c_str());
+        bool loaded = spin_until([&] { return finished; });
+        g_signal_handler_disconnect(view_, handler);
+        if (!loaded) return "did not load";
+        WebKitWebResource* resource = webkit_web_view_get_main_resource(view_);
+        WebKitURIResponse* response =
+            resource ? webkit_web_resource_get_response(resource) : nullptr;
+        if (!response) return "no response";
+        auto charset = evaluate(view_, "return document.characterSet;");
+        return Json::array({webkit_uri_response_get_status_code(response),
+                            webkit_uri_response_get_mime_type(response),
+                            charset.ok() ? Json::parse(*charset) : Json(charset.error())});
+    }
+
+    // The policy the loaded document is held to, as its first refusal reports it.
+    Json enforced_policy() {
+        auto policy = evaluate(view_, R"JS(
+            const refused = new Promise((r) => document.addEventListener(
+                "securitypolicyviolation", (e) => r(e.originalPolicy), {once: true}));
+            await fetch("/index.html").catch(() => null);
+            return await refused;
+        )JS");
+        return policy.ok() ? Json::parse(*policy) : Json(policy.error());
+    }
+
+  private:
+    WebKitWebView* view_;
+};
+
 TEST_F(DesktopTest, AssetsAreServedWithTheirTypesAndAnythingElseIs404) {
-    auto answer = evaluate(view("settings"), R"JS(
-        const probe = async (path) => {
-          const r = await fetch(path);
-          return [r.status, r.headers.get("content-type")];
-        };
-        const script = document.querySelector("script[src]").getAttribute("src");
-        const style = document.querySelector("link[rel=stylesheet]").getAttribute("href");
-        return [await probe("/index.html"), await probe(script), await probe(style),
-                await probe("/no/such/asset.js"), await probe("/assets/../../etc/passwd"),
-                await probe("/")];
+    auto paths = evaluate(view("settings"), R"JS(
+        return [document.querySelector("script[src]").getAttribute("src"),
+                document.querySelector("link[rel=stylesheet]").getAttribute("href")];
     )JS");
-    ASSERT_TRUE(answer.ok()) << answer.error();
-    Json r = Json::parse(*answer);
-    EXPECT_EQ(r[0], Json::array({200, "text/html; charset=utf-8"}));
-    EXPECT_EQ(r[1], Json::array({200, "text/javascript; charset=utf-8"}));
-    EXPECT_EQ(r[2], Json::array({200, "text/css; charset=utf-8"}));
-    EXPECT_EQ(r[3][0], 404);
-    EXPECT_EQ(r[4][0], 404);
-    EXPECT_EQ(r[5], r[0]);
+    ASSERT_TRUE(paths.ok()) << paths.error();
+    Json assets = Json::parse(*paths);
+    auto asset = [&](int i) {
+        std::string p = assets[i].get<std::string>();
+        return p.rfind("./", 0) == 0 ? p.substr(1) : p;
+    };
+    SchemeProbe probe(view("settings"));
+    EXPECT_EQ(probe.answer("/index.html"), Json::array({200, "text/html", "UTF-8"}));
+    EXPECT_EQ(probe.answer(asset(0)), Json::array({200, "text/javascript", "UTF-8"}));
+    EXPECT_EQ(probe.answer(asset(1)), Json::array({200, "text/css", "UTF-8"}));
+    EXPECT_EQ(probe.answer("/no/such/asset.js")[0], 404);
+    EXPECT_EQ(probe.answer("/assets/../../etc/passwd")[0], 404);
+    EXPECT_EQ(probe.answer("/"), probe.answer("/index.html"));
+}
+
+// Every page document carries its content security policy twice, as the scheme's header
+// and as the document's meta tag, and the page is held to it: nothing from elsewhere, no
+// script or style added inline.
+TEST_F(DesktopTest, PageDocumentsCarryTheirContentSecurityPolicy) {
+    // A document without the meta tag is held to the header's policy alone.
+    SchemeProbe probe(view("settings"));
+    auto style =
+        evaluate(view("settings"), "return document.querySelector('link[rel=stylesheet]').href;");
+    ASSERT_TRUE(style.ok()) << style.error();
+    std::string style_path =
+        Json::parse(*style).get<std::string>().substr(std::string("tandlet://localhost").size());
+    ASSERT_EQ(probe.answer(style_path)[0], 200);
+    EXPECT_EQ(probe.enforced_policy(), platform::gtk::kPagePolicy);
+    for (const auto& spec : app::window_table()) {
+        SCOPED_TRACE(spec.label);
+        ASSERT_EQ(probe.answer("/" + spec.url)[0], 200);
+        EXPECT_EQ(probe.enforced_policy(), platform::gtk::kPagePolicy);
+    }
+    auto meta = evaluate(view("settings"), R"JS(
+        return document.querySelector('meta[http-equiv="Content-Security-Policy"]').content;
+    )JS");
+    ASSERT_TRUE(meta.ok()) << meta.error();
+    EXPECT_EQ(*meta, Json(platform::gtk::kPagePolicy).dump());
+
+    // Each attempt is refused, and the page hears why.
+    auto refused = evaluate(view("settings"), R"JS(
+        const seen = [];
+        const record = (e) => seen.push(e.effectiveDirective);
+        document.addEventListener("securitypolicyviolation", record);
+        const settle = () => new Promise((r) => setTimeout(r, 0));
+        const fetched = await Promise.allSettled([fetch("https://example.com/x.js"),
+                                                  fetch("/index.html")]);
+        const script = document.createElement("script");
+        script.textContent = "window.__injected = true;";
+        document.head.append(script);
+        const style = document.createElement("style");
+        style.textContent = "body { --injected: 1; }";
+        document.head.append(style);
+        const remote = document.createElement("img");
+        remote.src = "https://example.com/pixel.png";
+        document.body.append(remote);
+        for (let i = 0; i < 200 && seen.length < 5; i++) await settle();
+        document.removeEventListener("securitypolicyviolation", record);
+        remote.remove(); script.remove(); style.remove();
+        return {fetches: fetched.map((f) => f.status), injected: window.__injected === true,
+                styled: getComputedStyle(document.body).getPropertyValue("--injected") !== "",
+                seen: [...new Set(seen)].sort()};
+    )JS");
+    ASSERT_TRUE(refused.ok()) << refused.error();
+    Json r = Json::parse(*refused);
+    EXPECT_EQ(r["fetches"], Json::array({"rejected", "rejected"}));
+    EXPECT_EQ(r["injected"], false);
+    EXPECT_EQ(r["styled"], false);
+    EXPECT_EQ(r["seen"],
+              Json::array({"connect-src", "img-src", "script-src-elem", "style-src-elem"}));
+}
+
+// WebKitGTK tells the message handler nothing of the frame a message came from, so no frame
+// of another origin may exist in a page: a frame of another address, a data address, or a
+// sandboxed document of its own origin is refused before its script can call in.
+TEST_F(DesktopTest, NoFrameOfAnotherOriginReachesTheBridge) {
+    ASSERT_EQ(
+        (*app::handle_page_request(app(), "settings", "timer_get_state", Json::object()))["phase"],
+        "idle");
+    auto framed = evaluate(view("settings"), R"JS(
+        const seen = [];
+        const record = (e) => seen.push(e.effectiveDirective);
+        document.addEventListener("securitypolicyviolation", record);
+        const call = "<script>window.webkit.messageHandlers.tandlet.postMessage(" +
+                     "{cmd: 'timer_start', args: {}});<\/script>";
+        const frames = [];
+        for (const [attribute, value, sandboxed] of [
+                 ["src", "https://example.com/", false],
+                 ["src", "data:text/html," + encodeURIComponent(call), false],
+                 ["srcdoc", call, true]]) {
+          const frame = document.createElement("iframe");
+          if (sandboxed) frame.setAttribute("sandbox", "allow-scripts");
+          frame.setAttribute(attribute, value);
+          document.body.append(frame);
+          frames.push(frame);
+        }
+        const settle = () => new Promise((r) => setTimeout(r, 0));
+        for (let i = 0; i < 400 && seen.length < 3; i++) await settle();
+        document.removeEventListener("securitypolicyviolation", record);
+        for (const frame of frames) frame.remove();
+        return [...new Set(seen)];
+    )JS");
+    ASSERT_TRUE(framed.ok()) << framed.error();
+    EXPECT_EQ(Json::parse(*framed), Json::array({"frame-src"}));
+    auto state = app::handle_page_request(app(), "settings", "timer_get_state", Json::object());
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ((*state)["phase"], "idle") << "a framed page started the timer";
 }
 
 TEST_F(DesktopTest, CloseRequestGoesToTheHandlerAndTheWindowStays) {

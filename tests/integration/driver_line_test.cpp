@@ -21,13 +21,14 @@ const std::string kTimerState = R"({"op":"invoke","window":"popover","cmd":"time
 // deep part.
 TEST_F(DriverLine, DeepValuesAreRefusedWhereverTheySit) {
     const std::string deep = nested(48000);
-    for (const std::string& line : {
-             R"({"op":"invoke","window":"popover","cmd":"timer_start","args":{"ignored":)" + deep +
-                 "}}",
-             R"({"op":"invoke","window":"pet","cmd":"event:emit","args":{"event":"x","payload":)" +
-                 deep + "}}",
-             R"({"op":"tick","x":)" + deep + "}",
-         }) {
+    for (
+        const std::string& line : {
+            R"({"op":"invoke","window":"popover","cmd":"timer_start","args":{"ignored":)" + deep +
+                "}}",
+            R"({"op":"invoke","window":"update","cmd":"event:emit","args":{"event":"x","payload":)" +
+                deep + "}}",
+            R"({"op":"tick","x":)" + deep + "}",
+        }) {
         auto out = send(line);
         ASSERT_EQ(out.size(), 1u);
         const std::string error = out[0]["err"].get<std::string>();
@@ -40,7 +41,7 @@ TEST_F(DriverLine, DeepValuesAreRefusedWhereverTheySit) {
 
 TEST_F(DriverLine, PayloadsWithinTheLimitAreDeliveredWhole) {
     const std::string payload = nested(250);
-    auto out = send(R"({"op":"invoke","window":"pet","cmd":"event:emit","args":{"event":"x",)"
+    auto out = send(R"({"op":"invoke","window":"update","cmd":"event:emit","args":{"event":"x",)"
                     R"("payload":)" +
                     payload + "}}");
     ASSERT_EQ(out.size(), 2u);

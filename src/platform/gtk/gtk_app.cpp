@@ -21,6 +21,7 @@
 #include "platform/gtk/page_assets.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/page_jit.h"
+#include "platform/gtk/page_sandbox.h"
 #include "platform/gtk/user_dirs.h"
 
 namespace tandlet::platform::gtk {
@@ -120,6 +121,8 @@ WebKitWebContext* new_page_context() {
     g_object_unref(manager);
     // Every page is a small local document: no memory spent on a browsing cache.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // Before the first web view, which starts the first web process.
+    enable_page_sandbox(context);
     register_page_scheme(context);
     return context;
 }

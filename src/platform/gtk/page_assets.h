@@ -11,6 +11,14 @@ namespace tandlet::platform::gtk {
 inline constexpr const char* kPageScheme = "tandlet";
 inline constexpr const char* kPageOrigin = "tandlet://localhost/";
 
+// The content security policy of every page document, sent as a header; frontend/index.html
+// carries the same policy as a meta tag, with the hashes of its inline script and style.
+inline constexpr const char* kPagePolicy =
+    "default-src 'self'; script-src 'self' 'sha256-XxqAq0Z6V5BxcSyJsK8el/jvj5fYfX3GBt8HLxISNew=' "
+    "'sha256-xkomoE58PGvLVuE3RRvL1KCp+jGJvON2XhvPYZlxKik='; style-src 'self' "
+    "'sha256-x5ShiOhJpctvdHEiW+0DE8n0j55ovyO3C8nbQeIr3g8='; connect-src 'none'; object-src "
+    "'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
+
 // The address of a page path such as "index.html?window=settings".
 std::string page_url(const std::string& page);
 

@@ -2,9 +2,10 @@
 
 #include <jsc/jsc.h>
 
+#include <optional>
+
 #include <fmt/format.h>
 
-#include "command/command_table.h"
 #include "common/json_reader.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/platform.h"
@@ -102,18 +103,19 @@ void handle_off_main_thread(BridgeLink& link, PageRequest request, WebKitScriptM
         });
 }
 
-// "event:listen" and "event:unlisten" with {event}: which events this page is sent.
+// "event:listen" and "event:unlisten" with {event}: which events this page is sent. The
+// command layer checks them like any facility; only what it accepts is recorded here.
 std::optional<Result<Json>> handle_listening(BridgeLink& link, const PageRequest& request) {
     const bool listen = request.cmd == "event:listen";
     if (!listen && request.cmd != "event:unlisten") return std::nullopt;
-    auto event =
-        app::CommandContext(*link.app, link.label, request.cmd, request.args).string_arg("event");
-    if (!event) return Result<Json>(std::move(event).take_error());
+    Result<Json> checked = link.app->page_request(link.label, request.cmd, request.args);
+    if (!checked) return checked;
+    const std::string event = request.args.at("event").get<std::string>();
     if (listen)
-        link.listening.insert(*event);
+        link.listening.insert(event);
     else
-        link.listening.erase(*event);
-    return Result<Json>(Json(nullptr));
+        link.listening.erase(event);
+    return checked;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
