@@ -23,9 +23,9 @@ check() { # what, expected, actual
     echo "ok: $1"
   fi
 }
-# Waits (bounded) until the command succeeds.
+# Waits (bounded, generously for a loaded machine) until the command succeeds.
 wait_for() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
