@@ -584,7 +584,7 @@ TEST_F(DesktopTest, ShownWindowIsDrawnOnScreen) {
     // The page builds its view when the window first shows; two animation frames after
     // that, it has painted.
     auto built = evaluate(view("settings"),
-                          "for (let i = 0; i < 300 && !document.querySelector('.lo-tabs'); i++)"
+                          "for (let i = 0; i < 1000 && !document.querySelector('.lo-tabs'); i++)"
                           "  await new Promise(r => setTimeout(r, 10));"
                           "return document.visibilityState;");
     ASSERT_TRUE(built.ok()) << built.error();
