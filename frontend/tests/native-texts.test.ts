@@ -29,6 +29,9 @@ describe("native text table", () => {
       focusCompleteBody: "Take a short break.",
       longBreakUnlockedTitle: "Long break unlocked",
       longBreakUnlockedBody: "You finished a full focus cycle. Take a longer break.",
+      historyUnsavedTitle: "Focus history not saved",
+      historyUnsavedBody:
+        "A completed focus session could not be written to your history yet. Tandlet keeps it and adds it as soon as the history can be written.",
     });
   });
 

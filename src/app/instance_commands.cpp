@@ -1,6 +1,7 @@
 #include "app/instance_commands.h"
 
 #include "app/page_requests.h"
+#include "timer/commands.h"
 #include "tray/tray.h"
 #include "tray/tray_popover.h"
 
@@ -39,6 +40,20 @@ const Route& route_of(InstanceCommand command) {
 
 std::string snapshot_line(const Json& snapshot) {
     return snapshot.dump();
+}
+
+void relay_timer_event(platform::App& app, const std::string& name, const Json& payload,
+                       const std::function<void(const std::string& line)>& send) {
+    if (name == "timer:tick") {
+        send(snapshot_line(payload));
+        return;
+    }
+    if (name != "timer:phase-changed") return;
+    timer::TimerState* state = app.state<timer::TimerState>();
+    if (!state) return;
+    auto engine = state->engine.lock();
+    if (!engine) return;
+    send(snapshot_line(timer::to_json((*engine)->snapshot())));
 }
 
 InstanceReply run_instance_command(platform::App& app, InstanceCommand command) {

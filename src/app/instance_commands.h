@@ -3,6 +3,7 @@
 // timer commands and the status as one JSON line, opening windows, quitting, and the two
 // ways the popover's page is presented (under the tray icon, or as a normal window where no
 // tray icon shows).
+#include <functional>
 #include <string>
 
 #include "common/json.h"
@@ -26,6 +27,13 @@ InstanceReply run_instance_command(platform::App& app, InstanceCommand command);
 
 // A TimerSnapshot as the single line that --status and --watch print.
 std::string snapshot_line(const Json& snapshot);
+
+// Hands `send` the line that --watch prints for a timer event: the state at that moment. A
+// tick carries it; a phase change is announced after the period's row is stored, which may be
+// seconds later, when the timer may have moved on, so its line is the timer's state as it is
+// then. Sent under the timer's lock, so the lines keep the order of the changes. Any thread.
+void relay_timer_event(platform::App& app, const std::string& name, const Json& payload,
+                       const std::function<void(const std::string& line)>& send);
 
 // A plain launch while the tray icon shows: the popover opens as a click at `pointer`
 // (physical pixels) would open it; an open one keeps its place. Main thread.

@@ -43,4 +43,19 @@ Result<Json> handle_page_request(platform::App& app, const std::string& window,
     }
 }
 
+void answer_page_request(platform::App& app, const std::string& window, const std::string& command,
+                         const Json& args, platform::App::PageReply reply) {
+    if (command.find(':') != std::string::npos || !application_commands().runs_off_main(command)) {
+        reply(handle_page_request(app, window, command, args));
+        return;
+    }
+    // The background queue runs its work in order, so a page that reloads on an announcement
+    // made after a write reads what that write stored.
+    app.run_in_background([&app, window, command, args, reply = std::move(reply)] {
+        if (app.ending()) return;  // no page is left to answer
+        Result<Json> result = handle_page_request(app, window, command, args);
+        app.run_on_main([reply, result = std::move(result)] { reply(result); });
+    });
+}
+
 }  // namespace tandlet::app

@@ -12,8 +12,14 @@ namespace tandlet::app {
 // The application commands, built once.
 const CommandTable& application_commands();
 
-// Entry point of the bridge: a facility when the name holds a colon, else a command.
+// A page request run now, on the calling thread: a facility when the name holds a colon,
+// else a command.
 Result<Json> handle_page_request(platform::App& app, const std::string& window,
                                  const std::string& command, const Json& args);
+
+// Entry point of the bridge (App::page_request): answers at once, except that a command that
+// runs off the main thread goes to the background and answers later on the main thread.
+void answer_page_request(platform::App& app, const std::string& window, const std::string& command,
+                         const Json& args, platform::App::PageReply reply);
 
 }  // namespace tandlet::app

@@ -9,6 +9,7 @@
 #include "common/diagnostics.h"
 #include "desktop_pet/desktop_pet.h"
 #include "display_mode/notch.h"
+#include "history/recorder.h"
 #include "notifications/notify.h"
 #include "pet/pet.h"
 #include "settings/settings.h"
@@ -27,6 +28,9 @@ void register_managed_state(platform::App& app) {
     auto timer_state = std::make_shared<timer::TimerState>();
     timer_state->announce_phase_end = system::notify_phase_change_if_enabled;
     app.manage(std::move(timer_state));
+    auto history_state = std::make_shared<data::HistoryState>();
+    history_state->tell_rows_unsaved = system::notify_history_unsaved;
+    app.manage(std::move(history_state));
     app.manage(std::make_shared<window::UpdateRequestState>());
     auto settings_state = std::make_shared<window::SettingsState>();
     settings_state->reactions = {
@@ -47,7 +51,7 @@ void register_managed_state(platform::App& app) {
     updater::manage_updater_state(app);
     for (auto& [name, handler] : updater::updater_facilities())
         register_facility(app, name, std::move(handler));
-    app.set_page_request_handler(handle_page_request);
+    app.set_page_request_handler(answer_page_request);
 }
 
 Status create_start_windows(platform::App& app) {
@@ -89,6 +93,8 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
         report_failure("the tray icon could not be set up", tray.error());
     if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet)
         report_failure("the tray pet could not be drawn", pet.error());
+    // Focus periods kept because the history could not take them go in now if it can.
+    data::write_kept_rows_later(app);
     // The workers start last, once everything they update exists: appearance watcher, timer,
     // tray pet, desktop pet. Each is a step on the main loop, scheduled only while it has
     // something to do; tests and the driver run those steps themselves instead.

@@ -73,13 +73,18 @@ Result<Json> CommandContext::object_arg(const char* key) const {
     return **v;
 }
 
-void CommandTable::add(std::string name, CommandHandler handler) {
-    handlers_[std::move(name)] = std::move(handler);
+void CommandTable::add(std::string name, CommandHandler handler, CommandRuns runs) {
+    handlers_[std::move(name)] = Entry{std::move(handler), runs};
 }
 
 const CommandHandler* CommandTable::find(const std::string& name) const {
     auto it = handlers_.find(name);
-    return it == handlers_.end() ? nullptr : &it->second;
+    return it == handlers_.end() ? nullptr : &it->second.handler;
+}
+
+bool CommandTable::runs_off_main(const std::string& name) const {
+    auto it = handlers_.find(name);
+    return it != handlers_.end() && it->second.runs == CommandRuns::OffMain;
 }
 
 }  // namespace tandlet::app

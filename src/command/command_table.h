@@ -55,13 +55,22 @@ inline Result<Json> null_reply(Status status) {
 
 using CommandHandler = std::function<Result<Json>(const CommandContext&)>;
 
+// Where a command runs: on the main thread, or off it because it may wait (for another
+// program's lock on a file, say); the reply of such a command comes later.
+enum class CommandRuns { OnMain, OffMain };
+
 class CommandTable {
   public:
-    void add(std::string name, CommandHandler handler);
+    void add(std::string name, CommandHandler handler, CommandRuns runs = CommandRuns::OnMain);
     const CommandHandler* find(const std::string& name) const;
+    bool runs_off_main(const std::string& name) const;
 
   private:
-    std::map<std::string, CommandHandler> handlers_;
+    struct Entry {
+        CommandHandler handler;
+        CommandRuns runs = CommandRuns::OnMain;
+    };
+    std::map<std::string, Entry> handlers_;
 };
 
 }  // namespace tandlet::app

@@ -37,7 +37,9 @@ Result<Connection> open_history_read_only(const std::filesystem::path& database)
 Status write_history(Connection& db, ExportFormat format, const ExportRange& range,
                      std::ostream& out);
 
-// One CSV field, quoted when it holds a comma, a double quote or a line break.
+// One CSV field, quoted when it holds a comma, a double quote or a line break; a text that
+// starts with =, +, -, @, a tab or a carriage return gets a leading single quote first, so
+// that a spreadsheet shows it instead of running it as a formula.
 std::string csv_field(std::string_view text);
 
 }  // namespace tandlet::data

@@ -43,41 +43,6 @@ Result<DateRange> date_range_argument(std::string_view start_date, std::string_v
     return DateRange{*start, *end};
 }
 
-Result<FocusSession> load_session(Connection& db, int64_t id) {
-    constexpr const char* prefix = "Failed to load focus session: ";
-    auto stmt = db.prepare(
-        "SELECT id, started_at, ended_at, focus_date, duration_seconds, completed "
-        "FROM sessions WHERE id = ?1");
-    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
-    if (auto s = stmt->bind_int64(1, id); !s)
-        return with_context(std::move(s).take_error(), prefix);
-    auto row = stmt->step();
-    if (!row) return with_context(std::move(row).take_error(), prefix);
-    if (!*row)
-        return fail(ErrorKind::NotFound,
-                    std::string(prefix) + "no session with id " + std::to_string(id));
-    FocusSession session;
-    auto row_id = stmt->column_int64(0);
-    auto started = stmt->column_text(1);
-    auto ended = stmt->column_text(2);
-    auto focus_date = stmt->column_text(3);
-    auto duration = stmt->column_int64(4);
-    auto completed = stmt->column_int64(5);
-    if (!row_id) return with_context(std::move(row_id).take_error(), prefix);
-    if (!started) return with_context(std::move(started).take_error(), prefix);
-    if (!ended) return with_context(std::move(ended).take_error(), prefix);
-    if (!focus_date) return with_context(std::move(focus_date).take_error(), prefix);
-    if (!duration) return with_context(std::move(duration).take_error(), prefix);
-    if (!completed) return with_context(std::move(completed).take_error(), prefix);
-    session.id = *row_id;
-    session.started_at = std::string(*started);
-    session.ended_at = std::string(*ended);
-    session.focus_date = std::string(*focus_date);
-    session.duration_seconds = low32(*duration);
-    session.completed = *completed != 0;
-    return session;
-}
-
 // Per-day totals of the completed sessions between two date keys (inclusive, compared as
 // text), in ascending key order: one pass over the index instead of one query per day.
 struct DayTotals {
@@ -160,28 +125,102 @@ bool has_four_digit_year(date::sys_days day) {
 
 }  // namespace
 
-Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session) {
+namespace {
+
+// The focus date of a row to insert, or why the row is refused.
+Result<std::string> focus_date_of(const NewFocusSession& session) {
     if (session.duration_seconds == 0)
         return fail(ErrorKind::InvalidArgument, "Focus session duration must be greater than zero");
     auto started = parse_rfc3339(session.started_at);
     if (!started)
         return with_context(std::move(started).take_error(),
                             "Failed to parse session started_at: ");
-    const std::string focus_date =
-        format_date_key(date::sys_days{started->local_day.time_since_epoch()});
+    return format_date_key(date::sys_days{started->local_day.time_since_epoch()});
+}
 
+// The insert alone; `only_once` skips it when the same period is stored already.
+Result<bool> insert_row(Connection& db, const NewFocusSession& session, bool only_once) {
+    auto focus_date = focus_date_of(session);
+    if (!focus_date) return std::move(focus_date).take_error();
     constexpr const char* prefix = "Failed to insert focus session: ";
     auto stmt = db.prepare(
-        "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, completed) "
-        "VALUES (?1, ?2, ?3, ?4, 1)");
+        only_once ? "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, "
+                    "completed) SELECT ?1, ?2, ?3, ?4, 1 WHERE NOT EXISTS (SELECT 1 FROM sessions "
+                    "WHERE started_at = ?1 AND ended_at = ?2 AND duration_seconds = ?4)"
+                  : "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, "
+                    "completed) VALUES (?1, ?2, ?3, ?4, 1)");
     if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
-    for (Status s : {stmt->bind_text(1, session.started_at), stmt->bind_text(2, session.ended_at),
-                     stmt->bind_text(3, focus_date), stmt->bind_int64(4, session.duration_seconds)})
+    for (Status s :
+         {stmt->bind_text(1, session.started_at), stmt->bind_text(2, session.ended_at),
+          stmt->bind_text(3, *focus_date), stmt->bind_int64(4, session.duration_seconds)})
         if (!s) return with_context(std::move(s).take_error(), prefix);
     auto row = stmt->step();
     if (!row) return with_context(std::move(row).take_error(), prefix);
     if (*row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the insert returned rows");
-    return load_session(db, db.last_insert_rowid());
+    return db.changes() > 0;
+}
+
+}  // namespace
+
+Status check_saved_session(const NewFocusSession& session) {
+    if (auto focus_date = focus_date_of(session); !focus_date)
+        return std::move(focus_date).take_error();
+    if (auto ended = parse_rfc3339(session.ended_at); !ended)
+        return with_context(std::move(ended).take_error(), "Failed to parse session ended_at: ");
+    return {};
+}
+
+Result<FocusSession> load_session(Connection& db, int64_t id) {
+    constexpr const char* prefix = "Failed to load focus session: ";
+    auto stmt = db.prepare(
+        "SELECT id, started_at, ended_at, focus_date, duration_seconds, completed "
+        "FROM sessions WHERE id = ?1");
+    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
+    if (auto s = stmt->bind_int64(1, id); !s)
+        return with_context(std::move(s).take_error(), prefix);
+    auto row = stmt->step();
+    if (!row) return with_context(std::move(row).take_error(), prefix);
+    if (!*row)
+        return fail(ErrorKind::NotFound,
+                    std::string(prefix) + "no session with id " + std::to_string(id));
+    FocusSession session;
+    auto row_id = stmt->column_int64(0);
+    auto started = stmt->column_text(1);
+    auto ended = stmt->column_text(2);
+    auto focus_date = stmt->column_text(3);
+    auto duration = stmt->column_int64(4);
+    auto completed = stmt->column_int64(5);
+    if (!row_id) return with_context(std::move(row_id).take_error(), prefix);
+    if (!started) return with_context(std::move(started).take_error(), prefix);
+    if (!ended) return with_context(std::move(ended).take_error(), prefix);
+    if (!focus_date) return with_context(std::move(focus_date).take_error(), prefix);
+    if (!duration) return with_context(std::move(duration).take_error(), prefix);
+    if (!completed) return with_context(std::move(completed).take_error(), prefix);
+    session.id = *row_id;
+    session.started_at = std::string(*started);
+    session.ended_at = std::string(*ended);
+    session.focus_date = std::string(*focus_date);
+    session.duration_seconds = low32(*duration);
+    session.completed = *completed != 0;
+    return session;
+}
+
+Result<int64_t> insert_session(Connection& db, const NewFocusSession& session) {
+    auto inserted = insert_row(db, session, false);
+    if (!inserted) return std::move(inserted).take_error();
+    return db.last_insert_rowid();
+}
+
+Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session) {
+    auto id = insert_session(db, session);
+    if (!id) return std::move(id).take_error();
+    return load_session(db, *id);
+}
+
+Status insert_session_once(Connection& db, const NewFocusSession& session) {
+    auto inserted = insert_row(db, session, true);
+    if (!inserted) return std::move(inserted).take_error();
+    return {};
 }
 
 Result<DailySummary> daily_summary(Connection& db, std::string_view date) {

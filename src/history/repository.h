@@ -29,6 +29,16 @@ inline constexpr const char* kSessionsSchema =
     "ON sessions(focus_date, completed, duration_seconds);";
 
 Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session);
+// Its two steps: the insert, answering the new row's id, and the read-back of a row.
+Result<int64_t> insert_session(Connection& db, const NewFocusSession& session);
+Result<FocusSession> load_session(Connection& db, int64_t id);
+// The insert without the read-back, and nothing when this very period (its start, end and
+// length) is stored already: a kept row that reached the file just before the program ended
+// is not written twice.
+Status insert_session_once(Connection& db, const NewFocusSession& session);
+// What the insert refuses, and then an end that is no RFC 3339 instant ("Failed to parse
+// session ended_at: " and the parser's description). Rows that pages save are checked so.
+Status check_saved_session(const NewFocusSession& session);
 
 // The date text is used as given, never parsed: a text that names no stored date gives zeros.
 Result<DailySummary> daily_summary(Connection& db, std::string_view date);

@@ -78,6 +78,10 @@ int64_t Connection::last_insert_rowid() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
+int Connection::changes() const {
+    return sqlite3_changes(db_);
+}
+
 std::string Connection::error_text() const {
     return sqlite3_errmsg(db_);
 }

@@ -32,6 +32,7 @@ class Connection {
     Status execute_batch(const char* sql);
     Result<Statement> prepare(std::string_view sql);
     int64_t last_insert_rowid() const;
+    int changes() const;  // rows changed by the last statement
     std::string error_text() const;
 
   private:

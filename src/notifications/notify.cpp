@@ -51,4 +51,19 @@ void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapsh
         report_failure("timer notification failed", notified.error());
 }
 
+void notify_history_unsaved(platform::App& app) {
+    TextLanguage language = TextLanguage::En;
+    if (auto settings = window::current_app_settings(app); settings)
+        language = resolve_text_language(settings->language, app.system_language());
+    const NativeTexts& t = native_texts(language);
+    Result<bool> granted = app.notifier().request_authorization();
+    Status posted =
+        !granted ? fail("Failed to request notification permission: " + granted.error())
+        : !*granted
+            ? fail("Notification permission was denied")
+            : app.notifier().post({std::string(t.history_unsaved_title),
+                                   std::string(t.history_unsaved_body), kNotificationSound});
+    if (!posted) report_failure("unsaved history notification failed", posted.error());
+}
+
 }  // namespace tandlet::system

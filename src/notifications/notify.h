@@ -32,4 +32,9 @@ Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after
 // failure to standard error.
 void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after);
 
+// Tells the user that a completed focus period has not reached the history for a whole phase
+// (it is kept and written later), in the interface language, whether or not phase
+// notifications are on: it is about their data. Failures go to standard error.
+void notify_history_unsaved(platform::App& app);
+
 }  // namespace tandlet::system

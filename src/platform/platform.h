@@ -331,22 +331,26 @@ class App {
     // ---- page requests (any thread) ----
     // The composition root sets, once at start, what answers the pages' requests (commands
     // and facilities); the backends carry each request to it and its reply back, and so need
-    // to know no feature.
-    using PageRequestHandler = std::function<Result<Json>(
-        App& app, const std::string& window, const std::string& command, const Json& args)>;
+    // to know no feature. The reply is called once: at once on the calling thread, or later
+    // on the main thread for a request that waits (on the history's file locks, say), so
+    // that the main loop never waits with it.
+    using PageReply = std::function<void(Result<Json>)>;
+    using PageRequestHandler =
+        std::function<void(App& app, const std::string& window, const std::string& command,
+                           const Json& args, PageReply reply)>;
     void set_page_request_handler(PageRequestHandler handler) {
         std::lock_guard lock(state_mutex_);
         page_requests_ = std::move(handler);
     }
-    Result<Json> page_request(const std::string& window, const std::string& command,
-                              const Json& args) {
+    void page_request(const std::string& window, const std::string& command, const Json& args,
+                      PageReply reply) {
         PageRequestHandler handler;
         {
             std::lock_guard lock(state_mutex_);
             handler = page_requests_;
         }
-        if (!handler) return fail(ErrorKind::Unavailable, "page requests are not wired");
-        return handler(*this, window, command, args);
+        if (!handler) return reply(fail(ErrorKind::Unavailable, "page requests are not wired"));
+        handler(*this, window, command, args, std::move(reply));
     }
 
     // Any thread: whether the application is ending. Blocking work that can give up early

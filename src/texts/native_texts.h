@@ -27,6 +27,8 @@ struct NativeTexts {
     std::string_view focus_complete_body;
     std::string_view long_break_unlocked_title;
     std::string_view long_break_unlocked_body;
+    std::string_view history_unsaved_title;
+    std::string_view history_unsaved_body;
 };
 
 // The pages' rule: "zh" and "en" as chosen; "system" is Chinese when the desktop's language

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "common/diagnostics.h"
-#include "history/commands.h"
+#include "history/recorder.h"
 
 namespace tandlet::timer {
 
@@ -26,14 +26,16 @@ TimerState& managed_timer_state(platform::App& app) {
 // (the database and the notification service may keep it waiting). The order stays: a page
 // that reloads on the announcement finds the new row.
 void on_phase_end(platform::App& app, const TimerSnapshot& before, const TimerSnapshot& after) {
-    app.run_in_background([&app, before, after] {
-        const bool focus_completed =
-            before.phase == TimerPhase::Focus &&
-            (after.phase == TimerPhase::ShortBreak || after.phase == TimerPhase::LongBreak);
-        if (focus_completed) {
-            auto recorded = data::record_completed_focus_session(app, before.total_seconds);
-            if (!recorded) report_failure("focus session recording failed", recorded.error());
-        }
+    const bool focus_completed =
+        before.phase == TimerPhase::Focus &&
+        (after.phase == TimerPhase::ShortBreak || after.phase == TimerPhase::LongBreak);
+    // The period's row names the moment it ended, however long the queue takes.
+    std::optional<data::NewFocusSession> completed;
+    if (focus_completed) completed = data::completed_focus_session(app, before.total_seconds);
+    app.run_in_background([&app, completed = std::move(completed), after] {
+        // A row that cannot be written now is kept and written later.
+        if (Status recorded = data::record_phase_end(app, completed); !recorded)
+            report_failure("focus session recording failed", recorded.error());
         if (const TimerState* state = app.state<TimerState>(); state && state->announce_phase_end)
             state->announce_phase_end(app, after);
         (void)app.emit(kPhaseChanged, to_json(after));

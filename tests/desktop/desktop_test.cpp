@@ -153,6 +153,19 @@ TEST_F(DesktopTest, ErrorTextsArriveUnchangedAsErrors) {
     }
 }
 
+// History commands run off the main thread (the database may be held by another program for
+// long); the page's promise settles when their reply comes back, answers and errors alike.
+TEST_F(DesktopTest, HistoryRepliesComeBackFromTheBackgroundToThePage) {
+    Json reply = call("settings", "focus_streak", {{"today", "2025-03-07"}});
+    ASSERT_TRUE(reply.contains("ok")) << reply.dump();
+    EXPECT_EQ(reply["ok"], R"({"currentStreakDays":0,"longestStreakDays":0})");
+    const Json backwards{{"startDate", "2025-03-07"}, {"endDate", "2025-03-01"}};
+    reply = call("settings", "focus_heatmap", backwards);
+    ASSERT_TRUE(reply.contains("error")) << reply.dump();
+    EXPECT_EQ(reply["error"], "Heatmap start date must be before or equal to end date");
+    EXPECT_EQ(reply["isError"], true);
+}
+
 TEST_F(DesktopTest, WindowChangingFacilitiesAreRefusedByName) {
     for (std::string facility : {"window:set_size", "window:show", "window:hide"}) {
         SCOPED_TRACE(facility);

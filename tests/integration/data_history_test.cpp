@@ -103,6 +103,40 @@ TEST(DataHistory, ArgumentErrorsComeFromTheCommandLayer) {
     EXPECT_NE(negative.error().find("expected an unsigned 32-bit integer"), std::string::npos);
 }
 
+TEST(DataHistory, SaveRefusesAnEndThatIsNoInstantAndStoresNothing) {
+    RecordingApp r;
+    struct Case {
+        const char* ended_at;
+        uint32_t duration;
+        const char* error;
+    };
+    for (auto c :
+         {Case{"x", 60, "Failed to parse session ended_at: input contains invalid characters"},
+          Case{"", 60, "Failed to parse session ended_at: premature end of input"},
+          Case{"2025-03-07T09:25:00", 60,
+               "Failed to parse session ended_at: premature end of input"},
+          Case{"2025-02-30T09:25:00Z", 60,
+               "Failed to parse session ended_at: input is out of range"},
+          Case{"=HYPERLINK(\"x\")", 60,
+               "Failed to parse session ended_at: input contains invalid characters"},
+          // The insert's own checks come first, in their order.
+          Case{"x", 0, "Focus session duration must be greater than zero"}}) {
+        auto saved = invoke(r, "focus_session_save",
+                            {{"startedAt", "2025-03-07T09:00:00Z"},
+                             {"endedAt", c.ended_at},
+                             {"durationSeconds", c.duration}});
+        ASSERT_FALSE(saved.ok()) << c.ended_at;
+        EXPECT_EQ(saved.error(), c.error);
+    }
+    EXPECT_EQ((*invoke(r, "focus_statistics", {{"today", "2025-03-07"}}))["totalSessions"], 0);
+    auto saved = invoke(r, "focus_session_save",
+                        {{"startedAt", "2025-03-07T09:00:00Z"},
+                         {"endedAt", "2025-03-07t09:25:00.5-05:00"},
+                         {"durationSeconds", 60}});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ((*saved)["endedAt"], "2025-03-07t09:25:00.5-05:00") << "stored as received";
+}
+
 TEST(DataHistory, AnUncreatableDataDirectoryFailsAndTheNextCommandRetries) {
     RecordingApp r;
     const auto data_dir = r.dirs.path() / "data";
@@ -316,6 +350,55 @@ TEST(DataHistory, AnOlderFileHeldByAWriterGainsTheIndexOnceTheWriterIsDone) {
                           "SELECT name FROM sqlite_master WHERE type = 'index' "
                           "AND name = 'idx_sessions_day_totals'"),
               "idx_sessions_day_totals");
+}
+
+TEST(DataHistory, AnOlderFileStaysReadableBesideAWriterThatHoldsItPastTheWait) {
+    RecordingApp r;
+    r.app.required_state<data::HistoryState>().busy_timeout_ms = 100;
+    const auto db_path = r.dirs.path() / "data" / "tandlet.sqlite3";
+    std::filesystem::create_directories(db_path.parent_path());
+    auto writer = data::Connection::open(db_path.string());
+    ASSERT_TRUE(writer.ok());
+    // A file from before the totals index with one stored day, then a write that goes on
+    // beyond every reader's wait.
+    ASSERT_TRUE(writer
+                    ->execute_batch("CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "started_at TEXT NOT NULL, ended_at TEXT NOT NULL, "
+                                    "focus_date TEXT NOT NULL, duration_seconds INTEGER NOT NULL, "
+                                    "completed INTEGER NOT NULL DEFAULT 1);"
+                                    "CREATE INDEX idx_sessions_focus_date ON sessions(focus_date);"
+                                    "INSERT INTO sessions (started_at, ended_at, focus_date, "
+                                    "duration_seconds) VALUES ('2025-03-07T09:00:00+01:00', 'x', "
+                                    "'2025-03-07', 1500);"
+                                    "BEGIN IMMEDIATE;"
+                                    "INSERT INTO sessions (started_at, ended_at, focus_date, "
+                                    "duration_seconds) VALUES ('2025-03-07T10:00:00+01:00', 'y', "
+                                    "'2025-03-07', 900)")
+                    .ok());
+    const Json today{{"today", "2025-03-07"}};
+    const Json range{{"startDate", "2025-03-07"}, {"endDate", "2025-03-07"}};
+    for (auto [cmd, args] : {std::pair{"focus_statistics", today},
+                             {"focus_streak", today},
+                             {"focus_heatmap", range},
+                             {"focus_hourly_summary", range}}) {
+        auto read = invoke(r, cmd, args);
+        ASSERT_TRUE(read.ok()) << cmd << ": " << read.error();
+    }
+    EXPECT_EQ((*invoke(r, "focus_statistics", today))["todaySessions"], 1) << "the committed row";
+    const char* index_sql =
+        "SELECT COUNT(*) || '' FROM sqlite_master WHERE name = 'idx_sessions_day_totals'";
+    EXPECT_EQ(single_text(*writer, index_sql), "0");
+
+    // An exclusive lock keeps readers out too: they get the store's error after the wait.
+    ASSERT_TRUE(writer->execute_batch("COMMIT; BEGIN EXCLUSIVE").ok());
+    auto locked = invoke(r, "focus_statistics", today);
+    ASSERT_FALSE(locked.ok());
+    EXPECT_EQ(locked.error(), "Failed to initialize sessions schema: database is locked");
+
+    // Once the writer is done, the next open adds the index.
+    ASSERT_TRUE(writer->execute_batch("COMMIT").ok());
+    EXPECT_EQ((*invoke(r, "focus_statistics", today))["todaySessions"], 2);
+    EXPECT_EQ(single_text(*writer, index_sql), "1");
 }
 
 TEST(DataHistory, TenThousandPeriodsStoredBesideReadersAreAllKept) {

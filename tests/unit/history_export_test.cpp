@@ -58,6 +58,22 @@ TEST(HistoryExportCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(csv_field(text), expected) << text;
 }
 
+TEST(HistoryExportCsv, AFieldThatASpreadsheetWouldRunAsAFormulaStartsWithAQuote) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"=1+2", "'=1+2"},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},  // still quoted for its carriage return
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"a=b", "a=b"},  // only the first character counts
+        {" =x", " =x"},
+        {"2025-03-07T09:00:00-05:00", "2025-03-07T09:00:00-05:00"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(csv_field(text), expected) << text;
+}
+
 TEST(HistoryExportInput, FormatsAndDatesAreCheckedBeforeAnythingIsRead) {
     EXPECT_EQ(*export_format("csv"), ExportFormat::Csv);
     EXPECT_EQ(*export_format("json"), ExportFormat::Json);
@@ -137,6 +153,29 @@ TEST_F(HistoryExport, ReadingChangesNothingAndAMissingFileIsNotCreated) {
         << db.error();
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryExport, AFormulaIsNeutralisedInCsvAndKeptAsStoredInJson) {
+    {
+        auto db = Connection::open(path.string());
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db->execute_batch("INSERT INTO sessions (started_at, ended_at, focus_date, "
+                                      "duration_seconds, completed) VALUES "
+                                      "('2025-03-09T08:00:00+01:00', '=cmd|'' /C calc''!A0', "
+                                      "'2025-03-09', 60, 1)")
+                        .ok());
+    }
+    const std::string csv = write(ExportFormat::Csv, {"2025-03-09", std::nullopt});
+    EXPECT_EQ(csv,
+              "id,started_at,ended_at,focus_date,duration_seconds,completed\r\n"
+              "5,2025-03-09T08:00:00+01:00,'=cmd|' /C calc'!A0,2025-03-09,60,1\r\n");
+    Json rows = Json::parse(write(ExportFormat::Json, {"2025-03-09", std::nullopt}));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["ended_at"], "=cmd|' /C calc'!A0");
 }
 
 }  // namespace

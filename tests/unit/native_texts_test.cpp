@@ -47,6 +47,8 @@ constexpr std::array kFields = {
     &system::NativeTexts::focus_complete_body,
     &system::NativeTexts::long_break_unlocked_title,
     &system::NativeTexts::long_break_unlocked_body,
+    &system::NativeTexts::history_unsaved_title,
+    &system::NativeTexts::history_unsaved_body,
 };
 static_assert(sizeof(system::NativeTexts) == kFields.size() * sizeof(std::string_view),
               "every text of the table is checked below");

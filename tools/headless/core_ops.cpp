@@ -1,7 +1,6 @@
 // Driver ops for commands, the timer worker, clocks and windows.
 #include <fmt/format.h>
 
-#include "app/page_requests.h"
 #include "driver.h"
 #include "timer/commands.h"
 #include "whole_number.h"
@@ -57,7 +56,14 @@ void register_core_ops(Driver& driver) {
         auto cmd = Driver::string_field(r, "cmd");
         if (!cmd) return std::move(cmd).take_error();
         Json args = r.contains("args") ? r["args"] : Json::object();
-        return app::handle_page_request(d.app(), *window, *cmd, args);
+        // As a page asks: a command that runs off the main thread answers through the main
+        // queue, and the result line waits for that answer.
+        std::optional<Result<Json>> answer;
+        d.app().page_request(*window, *cmd, args,
+                             [&answer](Result<Json> result) { answer = std::move(result); });
+        if (!answer) d.app().drain_main_queue();
+        if (!answer) return fail(ErrorKind::Unavailable, fmt::format("{} did not answer", *cmd));
+        return std::move(*answer);
     });
     driver.add_op("tick", [](Driver& d, const Json& r) -> Result<Json> {
         uint64_t count = 1;

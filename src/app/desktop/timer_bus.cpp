@@ -129,11 +129,13 @@ TimerBusService::TimerBusService(platform::App& app, GDBusConnection* bus)
         return;
     }
     std::weak_ptr<Watchers> weak = watchers_;
-    app_.add_listener(
-        [weak](const std::string& name, const Json& payload, const platform::EventTarget&) {
-            if (!is_timer_event(name)) return;
-            if (auto watchers = weak.lock()) watchers->send(app::snapshot_line(payload));
-        });
+    app_.add_listener([weak, &app = app_](const std::string& name, const Json& payload,
+                                          const platform::EventTarget&) {
+        if (!is_timer_event(name)) return;
+        if (auto watchers = weak.lock())
+            app::relay_timer_event(app, name, payload,
+                                   [&](const std::string& line) { watchers->send(line); });
+    });
 }
 
 TimerBusService::~TimerBusService() {

@@ -35,9 +35,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
             webkit_policy_decision_ignore(decision);
             if (!uri) return TRUE;
             // The opener facility checks the scheme and refuses anything but the four.
-            auto opened =
-                link->app->page_request(link->label, "opener:open_url", Json{{"url", uri}});
-            if (!opened) report_failure("opening a link failed", opened.error());
+            link->app->page_request(link->label, "opener:open_url", Json{{"url", uri}},
+                                    [](Result<Json> opened) {
+                                        if (!opened)
+                                            report_failure("opening a link failed", opened.error());
+                                    });
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:

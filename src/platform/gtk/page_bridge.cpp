@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include <memory>
 #include <optional>
 
 #include <fmt/format.h>
@@ -80,6 +81,30 @@ void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const Resu
     g_object_unref(value);
 }
 
+// A page's reply kept until its answer comes, and let go however the answer ends.
+struct HeldReply {
+    HeldReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply(webkit_script_message_reply_ref(reply)),
+          context(JSC_CONTEXT(g_object_ref(context))) {}
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+    ~HeldReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+};
+
+// Answers now, or later from the main thread when the request waits (the history's reads).
+void answer(BridgeLink& link, const PageRequest& request, WebKitScriptMessageReply* reply,
+            JSCContext* context) {
+    auto held = std::make_shared<HeldReply>(reply, context);
+    link.app->page_request(link.label, request.cmd, request.args, [held](Result<Json> result) {
+        send_reply(held->reply, held->context, result);
+    });
+}
+
 // Update checks and downloads wait on the network: they run on a thread of their own so the
 // windows stay responsive and progress events reach the page while the download runs. The
 // reply goes back from the main thread once the work is done.
@@ -89,18 +114,15 @@ bool waits_on_network(const std::string& cmd) {
 
 void handle_off_main_thread(BridgeLink& link, PageRequest request, WebKitScriptMessageReply* reply,
                             JSCContext* context) {
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
+    auto held = std::make_shared<HeldReply>(reply, context);
     App& app = *link.app;
-    link.blocking_threads->start(
-        [&app, label = link.label, request = std::move(request), reply, context] {
-            Result<Json> result = app.page_request(label, request.cmd, request.args);
-            app.run_on_main([reply, context, result = std::move(result)] {
-                send_reply(reply, context, result);
-                webkit_script_message_reply_unref(reply);
-                g_object_unref(context);
+    link.blocking_threads->start([&app, label = link.label, request = std::move(request), held] {
+        app.page_request(label, request.cmd, request.args, [&app, held](Result<Json> result) {
+            app.run_on_main([held, result = std::move(result)] {
+                send_reply(held->reply, held->context, result);
             });
         });
+    });
 }
 
 // "event:listen" and "event:unlisten" with {event}: which events this page is sent. The
@@ -108,7 +130,13 @@ void handle_off_main_thread(BridgeLink& link, PageRequest request, WebKitScriptM
 std::optional<Result<Json>> handle_listening(BridgeLink& link, const PageRequest& request) {
     const bool listen = request.cmd == "event:listen";
     if (!listen && request.cmd != "event:unlisten") return std::nullopt;
-    Result<Json> checked = link.app->page_request(link.label, request.cmd, request.args);
+    // Facilities answer at once, on this thread; a reply that came later would find the
+    // request already refused.
+    auto answer = std::make_shared<std::optional<Result<Json>>>();
+    link.app->page_request(link.label, request.cmd, request.args,
+                           [answer](Result<Json> result) { *answer = std::move(result); });
+    if (!*answer) return fail(ErrorKind::Unavailable, request.cmd + " gave no answer");
+    Result<Json> checked = std::move(**answer);
     if (!checked) return checked;
     const std::string event = request.args.at("event").get<std::string>();
     if (listen)
@@ -147,8 +175,7 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             handle_off_main_thread(*link, std::move(*request), reply, context);
             return TRUE;
         }
-        send_reply(reply, context,
-                   link->app->page_request(link->label, request->cmd, request->args));
+        answer(*link, *request, reply, context);
     } catch (const std::exception& e) {
         // Nothing may escape into the main loop; the page learns what went wrong.
         webkit_script_message_reply_return_error_message(reply, e.what());
