@@ -124,7 +124,7 @@ describe("page root", () => {
   });
 
   it("adds the reason to the notch alert only when there is one", () => {
-    const base = "Notch mode is unavailable on this display. Tandlet will stay in the menu bar.";
+    const base = "Notch mode is unavailable on this display. Tandlet will stay in the panel.";
     expect(notchAlertText({ fallbackReason: "No notch" })).toBe(`${base}\n\nReason: No notch`);
     expect(notchAlertText({ fallbackReason: "" })).toBe(base);
     expect(notchAlertText(null)).toBe(base);

@@ -15,6 +15,7 @@ describe("native text table", () => {
 
   it("keeps the English texts exactly", () => {
     expect(NATIVE.en).toEqual({
+      trayOpenTimer: "Open Timer",
       trayStart: "Start",
       trayPause: "Pause",
       trayReset: "Reset",
@@ -47,6 +48,8 @@ describe("native text table", () => {
     expect(NATIVE.zh.focusCompleteTitle).toBe(zh.campCompleteNote.split(" · ")[0]);
     expect(NATIVE.zh.longBreakUnlockedTitle).toContain(zh.longBreak);
     expect(NATIVE.zh.breakCompleteBody).toContain(zh.focus);
+    // "Open Timer" names the timer as the pages do.
+    expect(NATIVE.zh.trayOpenTimer).toContain(zh.timerAriaLabel.replace("Tandlet ", ""));
     // The product's name is never translated, in the pages or here.
     expect(NATIVE.zh.trayTooltip).toBe("Tandlet");
   });

@@ -170,7 +170,7 @@ describe("loadout view", () => {
     expect(h.calls.find((c) => c.cmd === "window:set_size")?.args).toEqual({ width: 440, height: 660 });
     expect(q(".view-settings").dataset.pixelTheme).toBe("neon");
     expect(q(".lo-stage-camp").textContent).toBe("FOX CUB CAMP");
-    expect([...root.querySelectorAll(".lo-stage-line")].slice(0, 2).map((p) => p.textContent)).toEqual(["MENU BAR · READY", "THEME / NEON CYBER"]);
+    expect([...root.querySelectorAll(".lo-stage-line")].slice(0, 2).map((p) => p.textContent)).toEqual(["PANEL · READY", "THEME / NEON CYBER"]);
     expect(byLabel("Fox Cub").getAttribute("aria-pressed")).toBe("true");
     expect(unsaved()).toBeNull();
 
@@ -279,6 +279,14 @@ describe("loadout view", () => {
     await click(buttonByText("SYSTEM"));
     expect(state()).toEqual([["false", -1], ["false", -1], ["true", 0]]);
     expect([...root.querySelectorAll<HTMLElement>(".lo-panel")].map((p) => p.hidden)).toEqual([true, true, false]);
+  });
+
+  it("lists the Linux system rows: no dock icon, which Linux desktops do not have", async () => {
+    await mount();
+    await click(buttonByText("SYSTEM"));
+    const rows = [...root.querySelectorAll(".lo-panel:not([hidden]) .lo-row-label")].map((l) => l.textContent);
+    expect(rows).toContain("LANGUAGE");
+    expect(rows).not.toContain("DOCK ICON");
   });
 
   it.each([

@@ -38,7 +38,7 @@ describe("status titles", () => {
     ["idle", null, "Ready to check manually"],
     ["error", "network", "Could not reach the update service"],
     ["error", "invalidManifest", "The update manifest is invalid"],
-    ["error", "missingArchitecture", "No update exists for this Mac"],
+    ["error", "missingArchitecture", "No update exists for this computer"],
     ["error", "signature", "Signature verification failed · update blocked"],
     ["error", "download", "The update could not be downloaded"],
     ["error", "install", "The update could not be installed"],

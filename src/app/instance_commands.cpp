@@ -68,15 +68,7 @@ InstanceReply run_instance_command(platform::App& app, InstanceCommand command) 
 }
 
 void present_popover(platform::App& app, platform::LogicalPosition pointer) {
-    if (!app.has_window(kPopoverLabel) && !window::create_popover(app)) return;
-    if (auto visible = app.is_visible(kPopoverLabel); visible && *visible) {
-        (void)app.focus_window(kPopoverLabel);
-        return;
-    }
-    platform::TrayEvent click;
-    click.position = pointer;
-    click.rect = {pointer.x, pointer.y, 0, 0};
-    window::show_popover_at_click(app, click, app.monotonic_ms());
+    window::open_popover_at(app, pointer);
 }
 
 Status use_popover_as_window(platform::App& app) {

@@ -49,6 +49,14 @@ AppSettings file_settings(platform::App& app) {
     return *settings;
 }
 
+// The strip's walk carries the pet across and off its edge; a square icon wants it whole.
+platform::RgbaImage whole_pet(PetSpecies species, PetBehavior behavior, uint64_t n) {
+    platform::RgbaImage pet{kSpriteHeight, kSpriteHeight,
+                            std::vector<uint8_t>(size_t(kSpriteHeight) * kSpriteHeight * 4, 0)};
+    draw_pet_frame(pet.rgba, species, behavior, n, SpriteCanvas{kSpriteHeight, 0});
+    return pet;
+}
+
 MenuBarPetFrame render_menu_bar_frame(const AppSettings& settings, PetBehavior behavior, uint64_t n,
                                       const std::optional<timer::TimerSnapshot>& snapshot) {
     const std::optional<std::string> countdown = pet_countdown_text(snapshot);
@@ -58,8 +66,9 @@ MenuBarPetFrame render_menu_bar_frame(const AppSettings& settings, PetBehavior b
         settings.pixel_theme, false);
     std::optional<platform::TrayCountdown> shown;
     if (countdown) shown = platform::TrayCountdown{*countdown, rendered.sprite_width};
-    return MenuBarPetFrame{std::move(rendered.rgba), rendered.width, rendered.height,
-                           menu_bar_pet_title(snapshot), std::move(shown)};
+    return MenuBarPetFrame{std::move(rendered.rgba), rendered.width,
+                           rendered.height,          menu_bar_pet_title(snapshot),
+                           std::move(shown),         whole_pet(settings.pet_species, behavior, n)};
 }
 
 platform::RgbaImage tray_image(const MenuBarPetFrame& frame) {
@@ -140,6 +149,7 @@ void mark_pet_clicked(PetMood& mood, uint64_t now_ms) {
 void AppMenuBarPetFrameTarget::apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) {
     if (!app_.has_tray(kPetTrayId)) return;
     app_.set_tray_countdown(kPetTrayId, frame.countdown);
+    app_.set_tray_pet(kPetTrayId, frame.pet);
     const bool shown = app_.set_tray_image(kPetTrayId, tray_image(frame)).ok() &&
                        app_.set_tray_title(kPetTrayId, frame.title).ok();
     // A frame that did not reach the icon must not keep the next equal one from it.
@@ -193,7 +203,13 @@ Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
     if (Status s = app.set_tray_title(kPetTrayId, std::string(kProductTitle)); !s) return s;
     PetRgbaFrame rendered = menu_bar_pet_rgba_frame_with_render_options(
         species, PetBehavior::Idle, 0, std::nullopt, default_app_settings().pixel_theme, false);
-    MenuBarPetFrame frame{rendered.rgba, rendered.width, rendered.height, kProductTitle, {}};
+    MenuBarPetFrame frame{rendered.rgba,
+                          rendered.width,
+                          rendered.height,
+                          kProductTitle,
+                          {},
+                          whole_pet(species, PetBehavior::Idle, 0)};
+    app.set_tray_pet(kPetTrayId, frame.pet);
     if (Status s = app.set_tray_image(
             kPetTrayId,
             platform::RgbaImage{rendered.width, rendered.height, std::move(rendered.rgba)});

@@ -57,6 +57,8 @@ struct MenuBarPetFrame {
     std::optional<std::string> title;
     // The countdown painted beside the pet, for trays that show it as text instead.
     std::optional<platform::TrayCountdown> countdown;
+    // The pet alone and whole, 18 x 18 and standing still, for trays that draw square icons.
+    platform::RgbaImage pet;
 
     bool operator==(const MenuBarPetFrame&) const = default;
 };

@@ -120,6 +120,8 @@ struct RgbaImage {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, straight (not premultiplied) alpha
+
+    bool operator==(const RgbaImage&) const = default;
 };
 
 // The countdown that a tray image shows to the right of the pet: its text, and how many
@@ -275,6 +277,14 @@ class App {
         (void)id;
         (void)countdown;
     }
+    // Said before each image: the pet alone and whole, in a square as high as the image, for
+    // a backend that draws its own square icons. Others ignore it.
+    virtual void set_tray_pet(const std::string& id, const RgbaImage& pet) {
+        (void)id;
+        (void)pet;
+    }
+    // Where the pointer is, physical pixels; nothing where the backend cannot say.
+    virtual std::optional<LogicalPosition> pointer_position() const { return std::nullopt; }
     virtual void set_tray_handler(const std::string& id,
                                   std::function<void(const TrayEvent&)> handler) = 0;
     virtual void set_menu_handler(std::function<void(const std::string& id)> handler) = 0;

@@ -13,6 +13,7 @@ namespace tandlet::system {
 enum class TextLanguage : uint8_t { En, Zh };
 
 struct NativeTexts {
+    std::string_view tray_open_timer;
     std::string_view tray_start;
     std::string_view tray_pause;
     std::string_view tray_reset;

@@ -26,13 +26,10 @@ platform::Menu tray_menu(const system::NativeTexts& texts) {
         return platform::MenuItem{id, std::string(label), false};
     };
     return {
-        item("timer-start", texts.tray_start),
-        item("timer-pause", texts.tray_pause),
-        item("timer-reset", texts.tray_reset),
-        item("timer-skip", texts.tray_skip),
-        {"", "", true},
-        item("activity-open", texts.tray_activity),
-        item("settings-open", texts.tray_settings),
+        item("popover-open", texts.tray_open_timer), item("timer-start", texts.tray_start),
+        item("timer-pause", texts.tray_pause),       item("timer-reset", texts.tray_reset),
+        item("timer-skip", texts.tray_skip),         {"", "", true},
+        item("activity-open", texts.tray_activity),  item("settings-open", texts.tray_settings),
         item("app-quit", texts.tray_quit),
     };
 }
@@ -81,7 +78,9 @@ void handle_tray_event(platform::App& app, const platform::TrayEvent& event) {
 
 void handle_tray_menu_event(platform::App& app, const std::string& id) {
     using timer::TimerEngine;
-    if (id == "timer-start") {
+    if (id == "popover-open") {
+        open_popover_under_icon(app);
+    } else if (id == "timer-start") {
         run_timer_action(app, [](TimerEngine& e) { return e.start(); });
     } else if (id == "timer-pause") {
         run_timer_action(app, [](TimerEngine& e) { return e.pause(); });

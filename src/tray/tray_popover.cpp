@@ -86,4 +86,29 @@ void show_popover_at_click(platform::App& app, const platform::TrayEvent& click,
     (void)app.focus_window(kPopoverLabel);
 }
 
+void open_popover_at(platform::App& app, platform::LogicalPosition pointer) {
+    if (!app.has_window(kPopoverLabel) && !create_popover(app)) return;
+    if (auto visible = app.is_visible(kPopoverLabel); visible && *visible) {
+        (void)app.focus_window(kPopoverLabel);
+        return;
+    }
+    platform::TrayEvent click;
+    click.position = pointer;
+    click.rect = {pointer.x, pointer.y, 0, 0};
+    show_popover_at_click(app, click, app.monotonic_ms());
+}
+
+void open_popover_under_icon(platform::App& app) {
+    std::optional<platform::LogicalPosition> pointer = app.pointer_position();
+    if (!pointer) {
+        pointer = platform::LogicalPosition{0, 0};
+        if (auto monitor = app.primary_monitor()) {
+            const platform::WorkArea& work = monitor->work_area;
+            pointer = platform::LogicalPosition{
+                double(work.position.x) + double(work.size.width) - 1, double(work.position.y)};
+        }
+    }
+    open_popover_at(app, *pointer);
+}
+
 }  // namespace tandlet::window

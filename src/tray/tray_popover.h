@@ -57,5 +57,12 @@ void register_hide_popover_on_focus_loss(platform::App& app, const std::string& 
 // Places the popover for the click, records the show, then puts it on top, shows and focuses
 // it. Window requests that fail are ignored.
 void show_popover_at_click(platform::App& app, const platform::TrayEvent& click, int64_t now_ms);
+// Shows the popover for a pointer at `pointer` as a click there would, or focuses it when it
+// is already shown (a later launch, the menu's entry). Creates it when missing.
+void open_popover_at(platform::App& app, platform::LogicalPosition pointer);
+// The menu's "Open Timer": under the icon, found from the pointer that chose the entry (the
+// menu opens at the icon); without a pointer, at the top right of the primary work area,
+// where panels keep their icons.
+void open_popover_under_icon(platform::App& app);
 
 }  // namespace tandlet::window

@@ -43,6 +43,11 @@ void BusPeer::serve(const char* path, const char* introspection_xml, Handler han
         [](GDBusConnection*, const char* sender, const char*, const char*, const char* method,
            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
             auto* self = static_cast<BusPeer*>(data);
+            if (self->refusing_) {
+                g_dbus_method_invocation_return_dbus_error(
+                    invocation, "org.freedesktop.DBus.Error.Failed", "refused by the test");
+                return;
+            }
             GVariant* reply = self->handler_(method, parameters, sender ? sender : "");
             g_dbus_method_invocation_return_value(invocation, reply);
         },
@@ -104,6 +109,40 @@ GVariant* BusPeer::call(const std::string& destination, const char* path, const 
     return pending.reply;
 }
 
+void BusPeer::emit(const char* path, const char* interface, const char* signal,
+                   GVariant* parameters) {
+    g_dbus_connection_emit_signal(connection_, nullptr, path, interface, signal, parameters,
+                                  nullptr);
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+}
+
+StandInWatcher::StandInWatcher() {
+    peer.serve("/StatusNotifierWatcher", kWatcherXml,
+               [this](const std::string&, GVariant* parameters, const std::string& sender) {
+                   const char* service = nullptr;
+                   g_variant_get(parameters, "(&s)", &service);
+                   registrations.emplace_back(service, sender);
+                   return static_cast<GVariant*>(nullptr);
+               });
+}
+
+void StandInWatcher::unregistered(const std::string& entry) {
+    peer.emit("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+              "StatusNotifierItemUnregistered", g_variant_new("(s)", entry.c_str()));
+}
+
+void StandInWatcher::listed(const std::vector<std::string>& entries) {
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (const std::string& entry : entries) g_variant_builder_add(&list, "s", entry.c_str());
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&changed, "{sv}", "RegisteredStatusNotifierItems",
+                          g_variant_builder_end(&list));
+    peer.emit("/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+              g_variant_new("(sa{sv}as)", "org.kde.StatusNotifierWatcher", &changed, nullptr));
+}
+
 GVariant* sni_property(BusPeer& peer, const std::string& item, const char* name) {
     GVariant* reply =
         peer.call(item, platform::gtk::SniTray::kItemPath, "org.freedesktop.DBus.Properties", "Get",
@@ -113,6 +152,32 @@ GVariant* sni_property(BusPeer& peer, const std::string& item, const char* name)
     g_variant_get(reply, "(v)", &value);
     g_variant_unref(reply);
     return value;
+}
+
+std::vector<std::string> dbusmenu_labels(BusPeer& peer, const std::string& item) {
+    std::vector<std::string> labels;
+    GVariant* reply =
+        peer.call(item, platform::gtk::SniTray::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+                  g_variant_new("(iias)", 0, -1, nullptr), "(u(ia{sv}av))");
+    if (!reply) return labels;
+    GVariant* layout = g_variant_get_child_value(reply, 1);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        GVariant* props = nullptr;
+        g_variant_get(child, "(i@a{sv}av)", nullptr, &props, nullptr);
+        const char* text = "";
+        g_variant_lookup(props, "label", "&s", &text);
+        labels.emplace_back(text);
+        g_variant_unref(props);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    g_variant_unref(reply);
+    return labels;
 }
 
 int32_t dbusmenu_item_id(BusPeer& peer, const std::string& item, const std::string& label) {

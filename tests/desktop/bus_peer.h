@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main_loop.h"
 
@@ -35,6 +37,10 @@ class BusPeer {
     // Takes the name and waits until the bus confirms it.
     bool own(const char* name);
     void release(const char* name);
+    // While refusing, every call is answered with an error.
+    void set_refusing(bool refusing) { refusing_ = refusing; }
+    // Emits a signal from this peer's connection to everyone.
+    void emit(const char* path, const char* interface, const char* signal, GVariant* parameters);
 
     // A synchronous call to another peer, for when that peer is served by another thread;
     // otherwise `call` spins the loop until the reply is there.
@@ -46,6 +52,7 @@ class BusPeer {
     GDBusNodeInfo* node_ = nullptr;
     unsigned object_id_ = 0;
     Handler handler_;
+    bool refusing_ = false;
 };
 
 // Introspection of the stand-in services the tests run.
@@ -70,11 +77,25 @@ inline constexpr const char* kWatcherXml = R"(<node>
   </interface>
 </node>)";
 
+// A stand-in StatusNotifierWatcher: records every registration (the service it names and the
+// caller), and speaks as a watcher does of items it lets go.
+struct StandInWatcher {
+    BusPeer peer;
+    std::vector<std::pair<std::string, std::string>> registrations;  // (service, sender)
+    StandInWatcher();
+    // StatusNotifierItemUnregistered for `entry`.
+    void unregistered(const std::string& entry);
+    // A change of RegisteredStatusNotifierItems to `entries`.
+    void listed(const std::vector<std::string>& entries);
+};
+
 // A property of the StatusNotifierItem `item` (a bus name), or null.
 GVariant* sni_property(BusPeer& peer, const std::string& item, const char* name);
 
 // The dbusmenu id of the top-level item labelled `label` in `item`'s exported menu (read
 // with GetLayout); -1 when absent.
 int32_t dbusmenu_item_id(BusPeer& peer, const std::string& item, const std::string& label);
+// The labels of the top-level entries of `item`'s exported menu, in order ("" for a separator).
+std::vector<std::string> dbusmenu_labels(BusPeer& peer, const std::string& item);
 
 }  // namespace tandlet::desktop_test

@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "app/desktop/command_line.h"
-#include "common/identity.h"
 #include "bus_peer.h"
+#include "common/identity.h"
 #include "common/json.h"
 #include "history/repository.h"
 #include "history/sqlite.h"
@@ -247,17 +247,27 @@ TEST(CommandLine, ExportHistoryReadsWhileAWriterHoldsTheDatabase) {
 // A stand-in panel: the StatusNotifierWatcher that the program's icon registers with.
 struct StandInPanel {
     BusPeer peer;
-    std::vector<std::string> items;
+    std::vector<std::string> items;  // the bus names of the items, as a watcher takes them
     StandInPanel() {
         peer.serve("/StatusNotifierWatcher", kWatcherXml,
-                   [this](const std::string&, GVariant* parameters, const std::string&) {
+                   [this](const std::string&, GVariant* parameters, const std::string& sender) {
                        const char* item = nullptr;
                        g_variant_get(parameters, "(&s)", &item);
-                       items.emplace_back(item);
+                       // An item registered by its object path is the caller's.
+                       items.emplace_back(item[0] == '/' ? sender : std::string(item));
                        return static_cast<GVariant*>(nullptr);
                    });
     }
 };
+
+// The window's top left corner on the screen.
+std::pair<int, int> window_position(const std::string& id) {
+    std::smatch m;
+    const std::string geometry = shell("xdotool getwindowgeometry " + id);
+    if (!std::regex_search(geometry, m, std::regex(R"(Position: (-?\d+),(-?\d+))")))
+        return {-1, -1};
+    return {std::stoi(m[1].str()), std::stoi(m[2].str())};
+}
 
 TEST(OneInstance, TimerCommandsStartItAndLaterLaunchesHandTheirRequestsOver) {
     // No instance yet: the first timer command starts one, which carries it out.
@@ -332,12 +342,20 @@ TEST(OneInstance, TheIconRegistersWhenATrayHostAppearsAndTheTimerGoesBackUnderIt
     EXPECT_TRUE(spin_until([] { return !shown("Tandlet Timer"); }))
         << "the window gives way to the icon";
 
-    // Now a launch opens the popover: no title bar, not in the taskbar.
+    // Now a launch opens the popover under the pointer, at the top of the screen, as after a
+    // fresh start (not where the window was centred): no title bar, not in the taskbar.
+    shell("xdotool mousemove 900 5");
     EXPECT_EQ(run_program({}).status, 0);
     ASSERT_TRUE(spin_until([] { return shown("Tandlet Timer"); }));
     const std::string popover = shown_windows("Tandlet Timer").front();
     EXPECT_TRUE(undecorated(popover));
     EXPECT_TRUE(skips_taskbar(popover));
+    std::pair<int, int> at;
+    EXPECT_TRUE(spin_until([&] {
+        at = window_position(popover);
+        return at == std::make_pair(900 - 320 / 2, 0);
+    })) << at.first
+        << "," << at.second;
 
     // The icon is the square pet; the countdown is its label.
     snapshot_of(run_program({"--start"}));
@@ -354,10 +372,12 @@ TEST(OneInstance, TheIconRegistersWhenATrayHostAppearsAndTheTimerGoesBackUnderIt
     EXPECT_STREQ(g_variant_get_string(guide, nullptr), "88:88");
     g_variant_unref(guide);
     GVariant* pixmaps = sni_property(panel.peer, item, "IconPixmap");
-    ASSERT_TRUE(pixmaps && g_variant_n_children(pixmaps) == 1);
-    gint32 w = 0, h = 0;
-    g_variant_get_child(pixmaps, 0, "(ii@ay)", &w, &h, nullptr);
-    EXPECT_EQ(w, h);
+    ASSERT_TRUE(pixmaps && g_variant_n_children(pixmaps) >= 5);
+    for (gsize i = 0; i < g_variant_n_children(pixmaps); ++i) {
+        gint32 w = 0, h = 0;
+        g_variant_get_child(pixmaps, i, "(ii@ay)", &w, &h, nullptr);
+        EXPECT_EQ(w, h);
+    }
     g_variant_unref(pixmaps);
 
     EXPECT_EQ(run_program({"--quit"}).status, 0);

@@ -3,6 +3,7 @@
 // server (see run-desktop-test).
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,13 +15,17 @@
 #include <vector>
 
 #include "bus_peer.h"
+#include "pet/pet_sprite.h"
 #include "platform/gtk/accent_colour.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/embedded_resources.h"
 #include "platform/gtk/focus_loss_hides.h"
 #include "platform/gtk/main_loop_scheduler.h"
+#include "platform/gtk/outside_click.h"
 #include "platform/gtk/page_jit.h"
 #include "platform/gtk/sni_tray.h"
+#include "platform/gtk/tray_host.h"
 #include "platform/gtk/tray_icon_image.h"
 #include "platform/gtk/xdg_autostart.h"
 
@@ -34,6 +39,8 @@ namespace tandlet::desktop_test {
 namespace {
 
 using platform::gtk::SniTray;
+using window::PetSpecies;
+using window::PixelTheme;
 
 // Runs `work` on another thread (as the timer worker and the appearance watcher do) while
 // the main loop serves the stand-in peers.
@@ -59,8 +66,10 @@ TEST(Notifications, WithoutAServerAuthorisationFailsWithTheBusError) {
 }
 
 TEST(Notifications, PostReachesTheServerWithAppNameTextsAndSound) {
+    platform::gtk::register_embedded_resources();
     struct Posted {
-        std::string app, summary, body, sound;
+        std::string app, icon, summary, body, sound, entry;
+        int image_width = 0;
     };
     std::vector<Posted> posted;
     BusPeer server;
@@ -74,9 +83,16 @@ TEST(Notifications, PostReachesTheServerWithAppNameTextsAndSound) {
                      GVariant *actions, *hints;
                      g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon,
                                    &summary, &body, &actions, &hints, &timeout);
-                     const char* sound = "";
+                     const char *sound = "", *entry = "";
                      g_variant_lookup(hints, "sound-name", "&s", &sound);
-                     posted.push_back({app, summary, body, sound});
+                     g_variant_lookup(hints, "desktop-entry", "&s", &entry);
+                     int width = 0;
+                     if (GVariant* image = g_variant_lookup_value(hints, "image-data",
+                                                                  G_VARIANT_TYPE("(iiibiiay)"))) {
+                         g_variant_get_child(image, 0, "i", &width);
+                         g_variant_unref(image);
+                     }
+                     posted.push_back({app, icon, summary, body, sound, entry, width});
                      g_variant_unref(actions);
                      g_variant_unref(hints);
                      return g_variant_new("(u)", guint32(posted.size()));
@@ -96,7 +112,28 @@ TEST(Notifications, PostReachesTheServerWithAppNameTextsAndSound) {
     EXPECT_EQ(posted[0].summary, "Focus complete");
     EXPECT_EQ(posted[0].body, "Take a short break.");
     EXPECT_EQ(posted[0].sound, "complete");
+    // Run from a build, no desktop entry is installed: no entry for the server to look up
+    // (it would name the program by its id and show a broken icon), the picture goes along.
+    ASSERT_FALSE(platform::gtk::desktop_entry_installed());
+    EXPECT_EQ(posted[0].entry, "");
+    EXPECT_EQ(posted[0].icon, "");
+    EXPECT_EQ(posted[0].image_width, 128);
     server.release("org.freedesktop.Notifications");
+
+    // Installed, the entry names the program and its icon.
+    for (bool installed : {true, false}) {
+        GVariantBuilder hints;
+        g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+        platform::gtk::add_identity_hints(&hints, installed);
+        g_autoptr(GVariant) built = g_variant_ref_sink(g_variant_builder_end(&hints));
+        const char* entry = "";
+        EXPECT_EQ(g_variant_lookup(built, "desktop-entry", "&s", &entry), installed);
+        if (installed) {
+            EXPECT_STREQ(entry, "app.tandlet.Tandlet");
+        }
+        g_autoptr(GVariant) image = g_variant_lookup_value(built, "image-data", nullptr);
+        EXPECT_EQ(image != nullptr, !installed);
+    }
 }
 
 // The portal's colour is read when the portal takes its name, followed through its
@@ -199,14 +236,16 @@ TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     EXPECT_FALSE(tray.registered());
 
     BusPeer watcher;
-    std::vector<std::string> registrations;
-    watcher.serve("/StatusNotifierWatcher", kWatcherXml,
-                  [&](const std::string&, GVariant* parameters, const std::string&) -> GVariant* {
-                      const char* service;
-                      g_variant_get(parameters, "(&s)", &service);
-                      registrations.push_back(service);
-                      return nullptr;
-                  });
+    std::vector<std::string> registrations, callers;
+    watcher.serve(
+        "/StatusNotifierWatcher", kWatcherXml,
+        [&](const std::string&, GVariant* parameters, const std::string& sender) -> GVariant* {
+            const char* service;
+            g_variant_get(parameters, "(&s)", &service);
+            registrations.push_back(service);
+            callers.push_back(sender);
+            return nullptr;
+        });
     int new_icons = 0;
     guint subscription = g_dbus_connection_signal_subscribe(
         watcher.connection(), nullptr, "org.kde.StatusNotifierItem", "NewIcon", nullptr, nullptr,
@@ -227,7 +266,10 @@ TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     ASSERT_TRUE(watcher.own("org.kde.StatusNotifierWatcher"));
 
     ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
-    ASSERT_EQ(registrations, std::vector<std::string>{tray.bus_name()});
+    // By its object path: the watcher takes the caller's unique name for the item's.
+    ASSERT_EQ(registrations, std::vector<std::string>{SniTray::kItemPath});
+    EXPECT_EQ(callers, std::vector<std::string>{tray.bus_name()});
+    EXPECT_EQ(tray.bus_name().front(), ':');
     EXPECT_FALSE(tray.status_icon_shown());
     ping_tray();
     EXPECT_EQ(new_icons, 0);
@@ -241,18 +283,19 @@ TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     EXPECT_FALSE(g_variant_get_boolean(is_menu));
     g_variant_unref(is_menu);
 
-    // The pixmap is ARGB in network byte order: A, R, G, B for every pixel.
+    // The pixmaps are ARGB in network byte order: A, R, G, B for every pixel; the smallest
+    // comes first.
     GVariant* pixmaps = sni_property(watcher, tray.bus_name(), "IconPixmap");
     ASSERT_TRUE(pixmaps);
-    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+    ASSERT_EQ(g_variant_n_children(pixmaps), 5u);
     gint32 w = 0, h = 0;
     GVariant* bytes = nullptr;
     g_variant_get_child(pixmaps, 0, "(ii@ay)", &w, &h, &bytes);
     gsize n = 0;
     auto* data = static_cast<const uint8_t*>(g_variant_get_fixed_array(bytes, &n, 1));
-    EXPECT_EQ(w, 2);
-    EXPECT_EQ(h, 2);
-    ASSERT_EQ(n, 16u);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    ASSERT_EQ(n, 16u * 16 * 4);
     EXPECT_EQ(std::vector<uint8_t>(data, data + 4), (std::vector<uint8_t>{128, 255, 0, 0}));
     g_variant_unref(bytes);
     g_variant_unref(pixmaps);
@@ -397,7 +440,7 @@ TEST(TrayIcon, ShowsTheCountdownBesideTheSquarePetAsLabelTitleAndTooltip) {
     auto icon_size = [&] {
         GVariant* pixmaps = sni_property(watcher, tray.bus_name(), "IconPixmap");
         gint32 w = 0, h = 0;
-        if (pixmaps && g_variant_n_children(pixmaps) == 1)
+        if (pixmaps && g_variant_n_children(pixmaps) >= 1)
             g_variant_get_child(pixmaps, 0, "(ii@ay)", &w, &h, nullptr);
         if (pixmaps) g_variant_unref(pixmaps);
         return std::make_pair(w, h);
@@ -414,7 +457,7 @@ TEST(TrayIcon, ShowsTheCountdownBesideTheSquarePetAsLabelTitleAndTooltip) {
     EXPECT_EQ(text("XAyatanaLabelGuide"), "88:88");
     EXPECT_EQ(text("Title"), "24:13");
     EXPECT_EQ(tooltip_description(), "24:13");
-    EXPECT_EQ(icon_size(), std::make_pair(18, 18));
+    EXPECT_EQ(icon_size(), std::make_pair(16, 16));
     ASSERT_TRUE(spin_for([&] {
         return !labels.empty() &&
                labels.back() == std::make_pair(std::string("24:13"), std::string("88:88"));
@@ -430,6 +473,341 @@ TEST(TrayIcon, ShowsTheCountdownBesideTheSquarePetAsLabelTitleAndTooltip) {
     g_dbus_connection_signal_unsubscribe(watcher.connection(), subscription);
     watcher.release("org.kde.StatusNotifierWatcher");
     ASSERT_TRUE(spin_for([&] { return !tray.registered(); }));
+}
+
+// A round trip through the item's main loop: what the watcher said before has been heard.
+void round_trip(StandInWatcher& watcher, const SniTray& tray) {
+    if (GVariant* id = sni_property(watcher.peer, tray.bus_name(), "Id")) g_variant_unref(id);
+}
+
+TEST(TrayIcon, RegistersAgainAtOnceWheneverTheWatcherLetsItGo) {
+    SniTray tray;
+    tray.set_image(solid_image(18, 255, 0, 0, 255));
+    tray.start();
+    auto watcher = std::make_unique<StandInWatcher>();
+    ASSERT_TRUE(watcher->peer.own("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+    const std::string us = tray.bus_name() + SniTray::kItemPath;
+    using Registrations = std::vector<std::pair<std::string, std::string>>;
+    const std::pair<std::string, std::string> ours{SniTray::kItemPath, tray.bus_name()};
+    EXPECT_EQ(watcher->registrations, Registrations{ours});
+
+    struct Case {
+        const char* what;
+        std::function<void()> say;
+        size_t registrations_after;
+    };
+    const std::vector<Case> cases = {
+        {"another item goes", [&] { watcher->unregistered(":1.999/StatusNotifierItem"); }, 1},
+        {"the watcher lets it go", [&] { watcher->unregistered(us); }, 2},
+        {"a list that holds it",
+         [&] {
+             watcher->listed({":1.999/StatusNotifierItem", us});
+         },
+         2},
+        {"a list without it", [&] { watcher->listed({":1.999/StatusNotifierItem"}); }, 3},
+        {"an empty list", [&] { watcher->listed({}); }, 4},
+    };
+    for (const Case& c : cases) {
+        c.say();
+        round_trip(*watcher, tray);
+        ASSERT_TRUE(spin_for([&] {
+            return watcher->registrations.size() == c.registrations_after && tray.registered();
+        })) << c.what
+            << ": " << watcher->registrations.size();
+        EXPECT_EQ(watcher->registrations.back(), ours) << c.what;
+    }
+    EXPECT_FALSE(tray.status_icon_shown());
+
+    // The panel restarts: its watcher comes back under a new unique name and takes the item.
+    watcher.reset();
+    StandInWatcher restarted;
+    ASSERT_TRUE(restarted.peer.own("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(spin_for([&] { return restarted.registrations.size() == 1 && tray.registered(); }));
+    EXPECT_EQ(restarted.registrations.front(), ours);
+    restarted.peer.release("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(spin_for([&] { return !tray.registered(); }));
+}
+
+TEST(TrayIcon, AWatcherThatRefusesTheItemOrKeepsDroppingItIsNoPanel) {
+    SniTray tray;
+    tray.set_image(solid_image(18, 255, 0, 0, 255));
+    int refusals = 0;
+    tray.set_refused_handler([&] { ++refusals; });
+    tray.start();
+    {
+        StandInWatcher refusing;
+        refusing.peer.set_refusing(true);
+        ASSERT_TRUE(refusing.peer.own("org.kde.StatusNotifierWatcher"));
+        ASSERT_TRUE(spin_for([&] { return refusals == 1; }));
+        EXPECT_FALSE(tray.registered());
+        EXPECT_TRUE(tray.status_icon_shown());
+        refusing.peer.release("org.kde.StatusNotifierWatcher");
+    }
+    StandInWatcher dropping;
+    ASSERT_TRUE(dropping.peer.own("org.kde.StatusNotifierWatcher"));
+    const std::string us = tray.bus_name() + SniTray::kItemPath;
+    for (int drop = 0; drop < platform::gtk::SniRegistration::kMaxRenewals; ++drop) {
+        ASSERT_TRUE(spin_for([&] { return tray.registered(); })) << drop;
+        dropping.unregistered(us);
+        ASSERT_TRUE(spin_for([&] { return dropping.registrations.size() == size_t(drop) + 2; }))
+            << drop;
+    }
+    // One drop more is one too many.
+    ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+    dropping.unregistered(us);
+    ASSERT_TRUE(spin_for([&] { return refusals == 2; }));
+    EXPECT_EQ(dropping.registrations.size(),
+              size_t(platform::gtk::SniRegistration::kMaxRenewals) + 1);
+    EXPECT_TRUE(tray.status_icon_shown());
+    dropping.peer.release("org.kde.StatusNotifierWatcher");
+}
+
+TEST(TrayIcon, AnswersEveryPropertyHostsAskForAndDescribesItselfWithTheTooltip) {
+    SniTray tray;
+    tray.set_tooltip("Tandlet");
+    tray.set_image(solid_image(18, 255, 0, 0, 255));
+    tray.start();
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.peer.own("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+    const std::map<std::string, std::string> types = {
+        {"Category", "s"},
+        {"Id", "s"},
+        {"Title", "s"},
+        {"Status", "s"},
+        {"WindowId", "i"},
+        {"IconName", "s"},
+        {"IconPixmap", "a(iiay)"},
+        {"OverlayIconName", "s"},
+        {"OverlayIconPixmap", "a(iiay)"},
+        {"AttentionIconName", "s"},
+        {"AttentionIconPixmap", "a(iiay)"},
+        {"AttentionMovieName", "s"},
+        {"ToolTip", "(sa(iiay)ss)"},
+        {"ItemIsMenu", "b"},
+        {"Menu", "o"},
+        {"IconThemePath", "s"},
+        {"XAyatanaLabel", "s"},
+        {"XAyatanaLabelGuide", "s"},
+        {"XAyatanaOrderingIndex", "u"},
+        {"IconAccessibleDesc", "s"},
+        {"AttentionAccessibleDesc", "s"},
+    };
+    for (const auto& [name, type] : types) {
+        GVariant* value = sni_property(watcher.peer, tray.bus_name(), name.c_str());
+        ASSERT_TRUE(value) << name;
+        EXPECT_EQ(g_variant_get_type_string(value), type) << name;
+        g_variant_unref(value);
+    }
+    // GetAll answers the same set, as hosts that read everything at once ask.
+    GVariant* all =
+        watcher.peer.call(tray.bus_name(), SniTray::kItemPath, "org.freedesktop.DBus.Properties",
+                          "GetAll", g_variant_new("(s)", "org.kde.StatusNotifierItem"), "(a{sv})");
+    ASSERT_TRUE(all);
+    GVariant* dict = g_variant_get_child_value(all, 0);
+    EXPECT_EQ(g_variant_n_children(dict), types.size());
+    g_variant_unref(dict);
+    g_variant_unref(all);
+
+    auto description = [&](const char* name) {
+        GVariant* value = sni_property(watcher.peer, tray.bus_name(), name);
+        std::string text = value ? g_variant_get_string(value, nullptr) : "?";
+        if (value) g_variant_unref(value);
+        return text;
+    };
+    EXPECT_EQ(description("IconAccessibleDesc"), "Tandlet");
+    tray.set_countdown(platform::TrayCountdown{"24:13", 18});
+    tray.set_image(solid_image(18, 0, 255, 0, 255));
+    EXPECT_EQ(description("IconAccessibleDesc"), "Tandlet 24:13");
+    EXPECT_EQ(description("AttentionAccessibleDesc"), "Tandlet 24:13");
+    watcher.peer.release("org.kde.StatusNotifierWatcher");
+}
+
+// The square icon at `size` from the item's IconPixmap, as RGBA; empty when not offered.
+platform::RgbaImage offered_icon(StandInWatcher& watcher, const SniTray& tray, int size) {
+    platform::RgbaImage icon;
+    GVariant* pixmaps = sni_property(watcher.peer, tray.bus_name(), "IconPixmap");
+    if (!pixmaps) return icon;
+    for (gsize i = 0; i < g_variant_n_children(pixmaps); ++i) {
+        gint32 w = 0, h = 0;
+        GVariant* bytes = nullptr;
+        g_variant_get_child(pixmaps, i, "(ii@ay)", &w, &h, &bytes);
+        gsize n = 0;
+        auto* argb = static_cast<const uint8_t*>(g_variant_get_fixed_array(bytes, &n, 1));
+        if (w == size && h == size && n == size_t(w) * h * 4) {
+            icon = {uint32_t(w), uint32_t(h), {}};
+            for (gsize p = 0; p < n; p += 4)
+                icon.rgba.insert(icon.rgba.end(), {argb[p + 1], argb[p + 2], argb[p + 3], argb[p]});
+        }
+        g_variant_unref(bytes);
+    }
+    g_variant_unref(pixmaps);
+    return icon;
+}
+
+size_t opaque_pixels(const platform::RgbaImage& image, uint32_t from_row = 0) {
+    size_t count = 0;
+    for (uint32_t y = from_row; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            count += image.rgba[(size_t(y) * image.width + x) * 4 + 3] != 0;
+    return count;
+}
+
+// The tray pet as the pet's frames give it: the strip and the whole pet beside it.
+struct TrayPetFrame {
+    platform::RgbaImage strip;
+    platform::RgbaImage pet;
+    std::optional<platform::TrayCountdown> countdown;
+};
+
+TrayPetFrame tray_pet_frame(PetSpecies species, window::PetBehavior behavior, uint64_t n,
+                            std::optional<std::string_view> countdown) {
+    window::PetRgbaFrame strip = window::menu_bar_pet_rgba_frame_with_render_options(
+        species, behavior, n, countdown, PixelTheme::Tomato, false);
+    TrayPetFrame frame{{strip.width, strip.height, strip.rgba},
+                       {18, 18, std::vector<uint8_t>(18 * 18 * 4, 0)},
+                       std::nullopt};
+    window::draw_pet_frame(frame.pet.rgba, species, behavior, n, window::SpriteCanvas{18, 0});
+    if (countdown)
+        frame.countdown = platform::TrayCountdown{std::string(*countdown), strip.sprite_width};
+    return frame;
+}
+
+void show(SniTray& tray, const TrayPetFrame& frame) {
+    tray.set_countdown(frame.countdown);
+    tray.set_pet(frame.pet);
+    tray.set_image(frame.strip);
+}
+
+TEST(TrayIcon, TheWalkingPetIsWholeInEveryFrameAndEverySizeIsAWholeNumberScale) {
+    SniTray tray;
+    tray.start();
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.peer.own("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+    for (uint64_t n = 0; n < 6; ++n) {
+        const TrayPetFrame frame =
+            tray_pet_frame(PetSpecies::Tomato, window::PetBehavior::Walk, n, std::nullopt);
+        show(tray, frame);
+        const platform::RgbaImage icon16 = offered_icon(watcher, tray, 16);
+        ASSERT_EQ(icon16.width, 16u) << n;
+        EXPECT_EQ(opaque_pixels(icon16), opaque_pixels(frame.pet)) << "frame " << n << " cut";
+        // 32 and 48 are the 16 at twice and three times the size, pixel for pixel; 22 and 24
+        // hold it unscaled in their middle.
+        for (int size : {22, 24, 32, 48}) {
+            const platform::RgbaImage icon = offered_icon(watcher, tray, size);
+            ASSERT_EQ(icon.width, uint32_t(size)) << size;
+            const int scale = size / 16, at = (size - 16 * scale) / 2;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const int sx = (x - at) / scale, sy = (y - at) / scale;
+                    const bool inside = x >= at && y >= at && sx < 16 && sy < 16;
+                    const uint8_t* got = &icon.rgba[(size_t(y) * size + x) * 4];
+                    const uint8_t clear[4] = {0, 0, 0, 0};
+                    const uint8_t* want = inside ? &icon16.rgba[(size_t(sy) * 16 + sx) * 4] : clear;
+                    ASSERT_EQ(std::vector<uint8_t>(got, got + 4),
+                              std::vector<uint8_t>(want, want + 4))
+                        << "size " << size << " at " << x << "," << y;
+                }
+        }
+    }
+    watcher.peer.release("org.kde.StatusNotifierWatcher");
+}
+
+TEST(TrayIconImage, ThePetIsWholeInEveryFrameOfEveryBehaviourAtEverySize) {
+    using window::PetBehavior;
+    for (int species = 0; species < 6; ++species)
+        for (int behavior = 0; behavior < 5; ++behavior)
+            for (uint64_t n = 0; n < 84; ++n)
+                for (bool minutes : {false, true}) {
+                    const TrayPetFrame frame = tray_pet_frame(
+                        PetSpecies(species), PetBehavior(behavior), n,
+                        minutes ? std::optional<std::string_view>("24:13") : std::nullopt);
+                    platform::gtk::TrayIconArt art{frame.pet, minutes ? "24" : "", {0, 255, 0}};
+                    // 16 pixels have no room for the minutes beside the whole pet.
+                    for (int size : {16, 22, 24, 32, 48, 64}) {
+                        if (minutes && size == 16) continue;
+                        const platform::RgbaImage icon = platform::gtk::tray_icon_at(art, size);
+                        const auto l = platform::gtk::tray_icon_layout(art, size);
+                        const std::string what = std::to_string(species) + "/" +
+                                                 std::to_string(behavior) + "/" +
+                                                 std::to_string(n) + " at " + std::to_string(size) +
+                                                 (minutes ? " +min" : "");
+                        // The box holds every pixel of the pet, and each one is drawn whole.
+                        size_t in_box = 0;
+                        for (uint32_t y = 0; y < 18; ++y)
+                            for (uint32_t x = 0; x < 18; ++x) {
+                                const uint8_t* p = &frame.pet.rgba[(y * 18 + x) * 4];
+                                if (p[3] == 0) continue;
+                                const bool inside = x >= l.box_x && y >= l.box_y &&
+                                                    x < l.box_x + l.box_side &&
+                                                    y < l.box_y + l.box_side;
+                                ASSERT_TRUE(inside) << what;
+                                ++in_box;
+                                for (int dy = 0; dy < l.pet_scale; ++dy)
+                                    for (int dx = 0; dx < l.pet_scale; ++dx) {
+                                        const int ix =
+                                            l.pet_x + int(x - l.box_x) * l.pet_scale + dx;
+                                        const int iy =
+                                            l.pet_y + int(y - l.box_y) * l.pet_scale + dy;
+                                        ASSERT_TRUE(ix >= 0 && iy >= 0 && ix < size && iy < size)
+                                            << what;
+                                        const uint8_t* q = &icon.rgba[(size_t(iy) * size + ix) * 4];
+                                        ASSERT_EQ(std::vector<uint8_t>(q, q + 4),
+                                                  std::vector<uint8_t>(p, p + 4))
+                                            << what;
+                                    }
+                            }
+                        EXPECT_GT(in_box, 0u) << what;
+                        if (minutes) {
+                            EXPECT_FALSE(l.digits_on_pet) << what;
+                            EXPECT_GE(l.digits_y, l.pet_y + int(l.box_side) * l.pet_scale)
+                                << what << ": digits under the pet";
+                            EXPECT_LE(l.digits_y + 5 * l.digit_scale, size) << what;
+                        }
+                    }
+                }
+}
+
+TEST(TrayIcon, ThePanelWithoutLabelsGetsTheMinutesInTheIconGnomeShellBesideIt) {
+    char own_name[16] = {};
+    prctl(PR_GET_NAME, own_name);
+    for (const char* host : {"plasmashell", "gnome-shell"}) {
+        // The stand-in watcher runs in this process: it takes the panel's process name.
+        prctl(PR_SET_NAME, host);
+        SniTray tray;
+        tray.start();
+        StandInWatcher watcher;
+        ASSERT_TRUE(watcher.peer.own("org.kde.StatusNotifierWatcher"));
+        ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+        const bool labels = std::string(host) == "gnome-shell";
+        ASSERT_TRUE(spin_for([&] { return tray.labels_drawn() == labels; })) << host;
+        show(tray, tray_pet_frame(PetSpecies::Fox, window::PetBehavior::Idle, 0, "24:13"));
+        const platform::RgbaImage icon = offered_icon(watcher, tray, 22);
+        ASSERT_EQ(icon.width, 22u);
+        // The digits sit under the pet, in the countdown's colour.
+        size_t digit_pixels = 0;
+        const auto colour = platform::gtk::countdown_colour(
+            tray_pet_frame(PetSpecies::Fox, window::PetBehavior::Idle, 0, "24:13").strip, 18);
+        for (uint32_t y = 16; y < 22; ++y)
+            for (uint32_t x = 0; x < 22; ++x) {
+                const uint8_t* p = &icon.rgba[(size_t(y) * 22 + x) * 4];
+                digit_pixels +=
+                    p[3] == 255 && p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
+            }
+        if (labels)
+            EXPECT_EQ(digit_pixels, 0u) << host;
+        else
+            EXPECT_GE(digit_pixels, 20u) << host << ": the digits of 24";
+        watcher.peer.release("org.kde.StatusNotifierWatcher");
+        ASSERT_TRUE(spin_for([&] { return !tray.registered(); }));
+    }
+    prctl(PR_SET_NAME, own_name);
+    EXPECT_TRUE(platform::gtk::host_draws_labels("budgie-panel"));
+    EXPECT_FALSE(platform::gtk::host_draws_labels("kded5"));
+    EXPECT_FALSE(platform::gtk::host_draws_labels("xfce4-panel"));
+    EXPECT_FALSE(platform::gtk::host_draws_labels(""));
 }
 
 // The click rules must decide when a click on the panel also takes the popover's focus.

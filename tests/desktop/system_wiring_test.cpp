@@ -12,6 +12,7 @@
 #include "desktop_pet/desktop_pet.h"
 #include "notifications/notify.h"
 #include "pet/pet.h"
+#include "platform/gtk/outside_click.h"
 
 namespace tandlet::desktop_test {
 namespace {
@@ -109,6 +110,53 @@ bool xdotool(const std::string& arguments) {
     g_child_watch_add(
         pid, [](GPid, gint, gpointer data) { *static_cast<bool*>(data) = true; }, &exited);
     return spin_until([&] { return exited; });
+}
+
+TEST(TrayWiring, OpenTimerLeadsTheMenuAndAClickOutsideClosesThePopover) {
+    auto& app = desktop_app();
+    SniTray& tray = app.tray();
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.peer.own("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(spin_until([&] { return tray.registered(); }));
+    (void)app.hide_window("popover");
+    EXPECT_EQ(dbusmenu_labels(watcher.peer, tray.bus_name()),
+              (std::vector<std::string>{"Open Timer", "Start", "Pause", "Reset", "Skip", "",
+                                        "Activity", "Settings", "Quit"}));
+
+    // The entry is chosen where the panel's menu hangs under the icon.
+    ASSERT_TRUE(xdotool("mousemove 900 30"));
+    const int32_t open = dbusmenu_item_id(watcher.peer, tray.bus_name(), "Open Timer");
+    ASSERT_GT(open, 0);
+    GVariant* sent = watcher.peer.call(
+        tray.bus_name(), SniTray::kMenuPath, "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", open, "clicked", g_variant_new_int32(0), 0u), nullptr);
+    if (sent) g_variant_unref(sent);
+    ASSERT_TRUE(spin_until([&] {
+        auto visible = app.is_visible("popover");
+        return visible.ok() && *visible;
+    }));
+    const int64_t shown_at = g_get_monotonic_time();
+    auto size = app.outer_size("popover");
+    ASSERT_TRUE(size.ok());
+    int x = 0, y = 0;
+    ASSERT_TRUE(spin_until([&] {
+        gtk_window_get_position(app.gtk_window("popover"), &x, &y);
+        return x == 900 - int(size->width) / 2 && y == 0;
+    })) << x
+        << "," << y;
+
+    // While it shows it holds the pointer, so a click anywhere else reaches it.
+    GtkWidget* popover = GTK_WIDGET(app.gtk_window("popover"));
+    ASSERT_TRUE(spin_until([&] { return platform::gtk::holds_pointer(popover); }));
+    // Past the moment in which a focus loss after the show is ignored.
+    spin_until([&] { return g_get_monotonic_time() - shown_at > 400'000; });
+    ASSERT_TRUE(xdotool("mousemove 100 900 click 1"));
+    ASSERT_TRUE(spin_until([&] {
+        auto visible = app.is_visible("popover");
+        return visible.ok() && !*visible;
+    }));
+    EXPECT_FALSE(platform::gtk::holds_pointer(popover));
+    watcher.peer.release("org.kde.StatusNotifierWatcher");
 }
 
 TEST(DesktopPetWiring, FloatsInDesktopModeIsHappyOnAClickAndFollowsADrag) {

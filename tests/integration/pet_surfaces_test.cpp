@@ -97,6 +97,32 @@ TEST_F(PetSurfaces, WalksWithTheCountdownWhileFocusing) {
     EXPECT_EQ(paused.frame.width, 18u + 5 * 8 + 2) << "the countdown stays";
 }
 
+// The strip's walk carries the pet off its right edge (the frames at the largest offset);
+// square tray icons are drawn from the whole pet that comes with every frame.
+TEST_F(PetSurfaces, EveryFrameCarriesTheWholePetStandingStillForSquareIcons) {
+    auto opaque = [](const std::vector<uint8_t>& rgba, uint32_t width, uint32_t columns) {
+        size_t count = 0;
+        for (size_t i = 0; i < rgba.size() / 4; ++i)
+            count += (i % width) < columns && rgba[i * 4 + 3];
+        return count;
+    };
+    timer([](timer::TimerEngine& e) { return e.start(); });
+    bool saw_a_cut_strip = false;
+    for (int i = 0; i < 6; ++i) {
+        const uint64_t at = n;
+        auto walking = step();
+        ASSERT_EQ(walking.behavior, PetBehavior::Walk);
+        const PetRgbaFrame still = menu_bar_pet_rgba_frame_with_render_options(
+            PetSpecies::Tomato, PetBehavior::Walk, at, std::nullopt, PixelTheme::Tomato, true);
+        ASSERT_EQ(walking.frame.pet.width, 18u);
+        ASSERT_EQ(walking.frame.pet.height, 18u);
+        const size_t whole = opaque(still.rgba, still.width, still.width);
+        EXPECT_EQ(opaque(walking.frame.pet.rgba, 18, 18), whole) << at;
+        saw_a_cut_strip |= opaque(walking.frame.rgba, walking.frame.width, 36) < whole;
+    }
+    EXPECT_TRUE(saw_a_cut_strip) << "the strip itself stays as it was";
+}
+
 TEST_F(PetSurfaces, EatsWhenAFocusPeriodCompletesThenCheersThroughTheBreak) {
     ASSERT_TRUE(timer::apply_timer_config_and_emit(app, timer_state(), {1, 300, 900, 4}).ok());
     timer([](timer::TimerEngine& e) { return e.start(); });

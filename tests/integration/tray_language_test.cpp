@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kEnglish = {"Start",    "Pause",    "Reset", "Skip",
-                                           "Activity", "Settings", "Quit"};
-const std::vector<std::string> kChinese = {"开始", "暂停", "重置", "跳过", "活动", "设置", "退出"};
+const std::vector<std::string> kEnglish = {"Open Timer", "Start",    "Pause",    "Reset",
+                                           "Skip",       "Activity", "Settings", "Quit"};
+const std::vector<std::string> kChinese = {"打开计时器", "开始", "暂停", "重置",
+                                           "跳过",       "活动", "设置", "退出"};
 
 Json settings_with_language(const char* language) {
     Json settings = window::to_json(window::default_app_settings());
@@ -77,7 +78,7 @@ TEST(TrayLanguage, StartsInTheSavedLanguageOrTheDesktopsForSystem) {
         auto r = started(c.file, c.desktop);
         EXPECT_EQ(labels(*r), c.menu) << c.file.dump() << " on " << c.desktop;
         EXPECT_EQ(r->app.tray().tooltip, "Tandlet");
-        EXPECT_EQ(r->app.tray().menu.front().id, "timer-start");  // ids never change
+        EXPECT_EQ(r->app.tray().menu.front().id, "popover-open");  // ids never change
     }
 }
 

@@ -50,6 +50,7 @@ TEST_F(TrayFixture, MenuIsInstalledInOrder) {
     Json tray = ok(R"({"op":"tray"})");
     EXPECT_EQ(tray["tooltip"], "Tandlet");
     EXPECT_EQ(tray["menu"], Json::parse(R"([
+        {"id":"popover-open","label":"Open Timer"},
         {"id":"timer-start","label":"Start"},{"id":"timer-pause","label":"Pause"},
         {"id":"timer-reset","label":"Reset"},{"id":"timer-skip","label":"Skip"},
         {"separator":true},
@@ -195,6 +196,20 @@ TEST_F(TrayFixture, MenuRunsTimerActionsAndOpensWindows) {
     EXPECT_EQ(windows()["settings"]["visible"], true);
     EXPECT_EQ(windows()["settings"]["focused"], true);
     EXPECT_FALSE(driver.exit_code());
+}
+
+TEST_F(TrayFixture, OpenTimerShowsThePopoverUnderTheIconAndKeepsAShownOneOpen) {
+    ok(kTopPanelMonitor);
+    // No pointer to go by here: the top right of the work area, where panels keep icons.
+    ok(R"({"op":"menuEvent","id":"popover-open"})");
+    Json popover = windows()["popover"];
+    EXPECT_EQ(popover["visible"], true);
+    EXPECT_EQ(popover["focused"], true);
+    EXPECT_EQ(popover["position"], Json({{"x", 1600}, {"y", 32}}));
+    // Chosen again while it shows: it stays (the entry opens; it never closes).
+    at(3000);
+    ok(R"({"op":"menuEvent","id":"popover-open"})");
+    EXPECT_TRUE(popover_visible());
 }
 
 TEST_F(TrayFixture, BadTrayRequestsAreErrors) {

@@ -33,6 +33,7 @@ TEST(NativeTexts, LanguageFollowsTheSettingThenTheDesktopAsThePagesDo) {
 }
 
 constexpr std::array kFields = {
+    &system::NativeTexts::tray_open_timer,
     &system::NativeTexts::tray_start,
     &system::NativeTexts::tray_pause,
     &system::NativeTexts::tray_reset,

@@ -8,8 +8,6 @@ namespace tandlet::app::desktop {
 
 using namespace platform::gtk;
 
-namespace {}  // namespace
-
 void FallbackWindow::present_as(bool normal_window) {
     GtkWindow* window = app_.gtk_window(kPopoverLabel);
     if (!window) return;
@@ -47,6 +45,11 @@ void FallbackWindow::leave() {
     if (!active_ || permanent_) return;
     (void)app_.hide_window(kPopoverLabel);
     present_as(false);
+    // As after a fresh start: the popover goes where it is put, under the icon, not where
+    // the window was centred.
+    if (GtkWindow* window = app_.gtk_window(kPopoverLabel))
+        gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    placed_ = false;
     app::use_popover_as_popover(app_);
     active_ = false;
 }

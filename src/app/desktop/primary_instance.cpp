@@ -117,6 +117,11 @@ void PrimaryInstance::start_presentation(GDBusConnection* bus) {
     app_->tray().set_visibility_handler([this](bool visible) {
         if (visible) fallback_->leave();
     });
+    // A panel that will not keep the icon is as good as none.
+    app_->tray().set_refused_handler([this] {
+        report_failure("tandlet", kNoTrayHost);
+        fallback_->open();
+    });
     if (!tray_host_present(bus)) {
         report_failure("tandlet", kNoTrayHost);
         fallback_->open();

@@ -1,5 +1,7 @@
 #include "platform/gtk/dbus_notifier.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include "common/identity.h"
@@ -35,7 +37,41 @@ Result<GVariant*> call(const char* method, GVariant* parameters, const char* rep
     return reply;
 }
 
+// The program's own picture, for servers that cannot find it by name: the embedded icon as
+// the image-data hint (width, height, row stride, alpha, bits, channels, pixels).
+GVariant* embedded_icon_image() {
+    g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_resource(kEmbeddedIcon, nullptr);
+    if (!icon) return nullptr;
+    const int channels = gdk_pixbuf_get_n_channels(icon);
+    const gsize size = gsize(gdk_pixbuf_get_rowstride(icon)) * (gdk_pixbuf_get_height(icon) - 1) +
+                       gsize(gdk_pixbuf_get_width(icon)) * channels;
+    GVariant* pixels =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, gdk_pixbuf_read_pixels(icon), size, 1);
+    return g_variant_new("(iiibii@ay)", gdk_pixbuf_get_width(icon), gdk_pixbuf_get_height(icon),
+                         gdk_pixbuf_get_rowstride(icon), gdk_pixbuf_get_has_alpha(icon),
+                         gdk_pixbuf_get_bits_per_sample(icon), channels, pixels);
+}
+
 }  // namespace
+
+bool desktop_entry_installed() {
+    const std::string entry = std::string(identity::kAppId) + ".desktop";
+    g_autoptr(GDesktopAppInfo) info = g_desktop_app_info_new(entry.c_str());
+    return info != nullptr;
+}
+
+void add_identity_hints(GVariantBuilder* hints, bool installed) {
+    if (installed) {
+        // The server finds the name and the icon through the entry.
+        g_variant_builder_add(hints, "{sv}", "desktop-entry",
+                              g_variant_new_string(identity::kAppId));
+        return;
+    }
+    // Run from a build: an entry the server cannot find would give the application id for
+    // a name and a broken icon. The name is the notification's own; the picture goes along.
+    if (GVariant* image = embedded_icon_image())
+        g_variant_builder_add(hints, "{sv}", "image-data", image);
+}
 
 std::string freedesktop_sound_name(const std::string& sound) {
     return sound == "Glass" ? "complete" : sound;
@@ -55,9 +91,10 @@ Status DbusNotifier::post(const Notification& notification) {
         g_variant_builder_add(
             &hints, "{sv}", "sound-name",
             g_variant_new_string(freedesktop_sound_name(notification.sound).c_str()));
-    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(identity::kAppId));
+    const bool installed = desktop_entry_installed();
+    add_identity_hints(&hints, installed);
     GVariant* parameters =
-        g_variant_new("(susssasa{sv}i)", identity::kName, 0u, identity::kAppId,
+        g_variant_new("(susssasa{sv}i)", identity::kName, 0u, installed ? identity::kAppId : "",
                       notification.title.c_str(), notification.body.c_str(), nullptr, &hints, -1);
     auto reply = call("Notify", parameters, "(u)");
     if (!reply) return std::move(reply).take_error();

@@ -2,6 +2,8 @@
 // Notifications through the freedesktop notification service (org.freedesktop.Notifications)
 // on the session bus. Both calls block the calling thread (the timer worker) until the server
 // answered; GDBus synchronous calls on the shared connection are safe from any thread.
+#include <gio/gio.h>
+
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
@@ -9,6 +11,15 @@ namespace tandlet::platform::gtk {
 // The freedesktop sound theme name for a sound named by the portable code ("Glass" is the
 // gentle "complete" chime); other names pass through unchanged.
 std::string freedesktop_sound_name(const std::string& sound);
+
+// The embedded icon that goes with a notification when no desktop entry is installed.
+inline constexpr const char* kEmbeddedIcon = "/app/tandlet/icons/128x128.png";
+
+// Whether the program's desktop entry is installed where the desktop looks for entries.
+bool desktop_entry_installed();
+// The hints that name the program and carry its icon: the desktop-entry hint where the entry
+// is installed, otherwise the embedded icon as image-data (once the resources are registered).
+void add_identity_hints(GVariantBuilder* hints, bool installed);
 
 class DbusNotifier : public Notifier {
   public:

@@ -18,6 +18,7 @@
 #include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/locale_language.h"
 #include "platform/gtk/navigation_policy.h"
+#include "platform/gtk/outside_click.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/page_jit.h"
@@ -237,7 +238,18 @@ Status GtkApp::create_window(const WindowSpec& spec) {
     g_signal_connect(window, "focus-out-event", G_CALLBACK(PageWindowSignals::on_focus_out),
                      w.get());
     g_signal_connect(window, "destroy", G_CALLBACK(PageWindowSignals::on_destroy), w.get());
-    if (spec.hide_on_escape) hide_on_escape(window);
+    if (spec.hide_on_escape) {
+        hide_on_escape(window);
+        // A popup (one that hides when it loses the focus) also hears of clicks outside it,
+        // which some desktops do not turn into a focus loss; they go the same way.
+        PageWindow* popup = w.get();
+        report_outside_clicks(
+            window,
+            [popup] {
+                return popup->focus_handler && !gtk_window_get_decorated(GTK_WINDOW(popup->window));
+            },
+            [popup] { PageWindowSignals::on_focus_out(nullptr, nullptr, popup); });
+    }
 
     // The native window exists from creation on (hidden), so the desktop can see its title.
     gtk_widget_realize(window);
@@ -498,6 +510,15 @@ Status GtkApp::set_tray_menu(const std::string& id, const Menu& menu) {
 void GtkApp::set_tray_countdown(const std::string& id,
                                 const std::optional<TrayCountdown>& countdown) {
     if (has_tray(id)) tray_.set_countdown(countdown);
+}
+
+void GtkApp::set_tray_pet(const std::string& id, const RgbaImage& pet) {
+    if (has_tray(id)) tray_.set_pet(pet);
+}
+
+std::optional<LogicalPosition> GtkApp::pointer_position() const {
+    PhysicalPosition pointer = gdk_pointer_position();
+    return LogicalPosition{double(pointer.x), double(pointer.y)};
 }
 
 void GtkApp::set_tray_handler(const std::string& id,

@@ -73,6 +73,8 @@ class GtkApp : public App {
     Status set_tray_menu(const std::string& id, const Menu& menu) override;
     void set_tray_countdown(const std::string& id,
                             const std::optional<TrayCountdown>& countdown) override;
+    void set_tray_pet(const std::string& id, const RgbaImage& pet) override;
+    std::optional<LogicalPosition> pointer_position() const override;
     void set_tray_handler(const std::string& id,
                           std::function<void(const TrayEvent&)> handler) override;
     void set_menu_handler(std::function<void(const std::string&)> handler) override;

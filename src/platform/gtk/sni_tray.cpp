@@ -1,13 +1,12 @@
 #include "platform/gtk/sni_tray.h"
 
-#include <unistd.h>
-
-#include <fmt/format.h>
+#include <algorithm>
 
 #include "common/diagnostics.h"
 #include "common/identity.h"
 #include "platform/gtk/display_route.h"
 #include "platform/gtk/gtk_monitors.h"
+#include "platform/gtk/tray_host.h"
 #include "platform/gtk/tray_icon_image.h"
 
 // Xlib defines Status as a macro; the program's own Status is meant below.
@@ -22,8 +21,6 @@ namespace tandlet::platform::gtk {
 namespace {
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 // The widest countdown, so that panels keep the label's width while it counts.
 constexpr const char* kCountdownGuide = "88:88";
 
@@ -48,6 +45,8 @@ constexpr const char* kIntrospection = R"xml(<node>
     <property name="XAyatanaLabel" type="s" access="read"/>
     <property name="XAyatanaLabelGuide" type="s" access="read"/>
     <property name="XAyatanaOrderingIndex" type="u" access="read"/>
+    <property name="IconAccessibleDesc" type="s" access="read"/>
+    <property name="AttentionAccessibleDesc" type="s" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
@@ -62,15 +61,13 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-GVariant* pixmap_variant(const RgbaImage& image, const std::vector<uint8_t>& argb) {
-    GVariantBuilder icons;
-    g_variant_builder_init(&icons, G_VARIANT_TYPE("a(iiay)"));
-    if (!argb.empty()) {
-        GVariant* bytes =
-            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
-        g_variant_builder_add(&icons, "(ii@ay)", gint32(image.width), gint32(image.height), bytes);
-    }
-    return g_variant_builder_end(&icons);
+// The display's scale, so that a panel drawing at twice the size finds its picture.
+int display_scale() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
 GVariant* empty_pixmaps() {
@@ -94,9 +91,7 @@ std::vector<uint8_t> sni_argb_pixmap(const RgbaImage& image) {
 }
 
 SniTray::~SniTray() {
-    *alive_ = false;
-    if (watch_id_) g_bus_unwatch_name(watch_id_);
-    if (name_id_) g_bus_unown_name(name_id_);
+    registration_.reset();
     if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
     if (node_) g_dbus_node_info_unref(node_);
     if (bus_) g_object_unref(bus_);
@@ -133,80 +128,43 @@ void SniTray::start() {
     }
     dbus_menu_ = std::make_unique<DbusTrayMenu>(kMenuPath);
     dbus_menu_->set_menu(menu_, &menu_handler_);
-    bus_name_ = fmt::format("org.kde.StatusNotifierItem-{}-1", ::getpid());
-    name_id_ = g_bus_own_name_on_connection(bus_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                            on_name_acquired, on_name_lost, this, nullptr);
+    // The item goes by this connection's unique name: registered by its object path, the
+    // watcher takes the name from the call itself, and no second name has to be owned first
+    // (hosts that look an item up by a name it owns at that moment may lose it in between).
+    bus_name_ = g_dbus_connection_get_unique_name(bus_);
+    // No watcher yet: the status icon stands in until one takes the item.
+    show_status_icon(true);
+    registration_ = std::make_unique<SniRegistration>(
+        bus_, kItemPath,
+        SniRegistration::Handlers{[this](bool registered) { registration_changed(registered); },
+                                  [this] { registration_refused(); },
+                                  [this](const std::string& process) {
+                                      labels_drawn_ = host_draws_labels(process);
+                                      update_icon();
+                                  }});
 }
 
-void SniTray::on_name_lost(GDBusConnection*, const char*, gpointer data) {
-    // Another item holds our name (or the bus went away): the status icon stands in.
-    auto* self = static_cast<SniTray*>(data);
-    self->show_status_icon(true);
-    self->set_registered(false);
-}
-
-void SniTray::on_name_acquired(GDBusConnection* bus, const char*, gpointer data) {
-    auto* self = static_cast<SniTray*>(data);
-    if (self->watch_id_) return;
-    // Called at once when no watcher is there (the status icon then stands in), and again
-    // whenever a panel's watcher comes or goes.
-    self->watch_id_ =
-        g_bus_watch_name_on_connection(bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                       on_watcher_appeared, on_watcher_vanished, self, nullptr);
-}
-
-namespace {
-// A registration reply may arrive after the tray is gone.
-struct PendingRegistration {
-    std::shared_ptr<bool> alive;
-    SniTray* tray;
-};
-}  // namespace
-
-void SniTray::on_watcher_appeared(GDBusConnection* bus, const char*, const char* owner,
-                                  gpointer data) {
-    auto* self = static_cast<SniTray*>(data);
-    auto* pending = new PendingRegistration{self->alive_, self};
-    g_dbus_connection_call(bus, owner, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-                           g_variant_new("(s)", self->bus_name_.c_str()), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_registered, pending);
-}
-
-void SniTray::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<PendingRegistration> pending(static_cast<PendingRegistration*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (!*pending->alive) {
-        if (reply) g_variant_unref(reply);
-        if (error) g_error_free(error);
-        return;
+void SniTray::registration_changed(bool registered) {
+    if (registered) {
+        show_status_icon(false);
+    } else {
+        labels_drawn_ = false;
+        show_status_icon(true);
     }
-    SniTray* self = pending->tray;
-    if (!reply) {
-        report_failure("tray icon: the panel refused the item", error->message);
-        g_error_free(error);
-        self->show_status_icon(true);
-        return;
-    }
-    g_variant_unref(reply);
-    self->show_status_icon(false);
-    self->set_registered(true);
-}
-
-void SniTray::on_watcher_vanished(GDBusConnection*, const char*, gpointer data) {
-    auto* self = static_cast<SniTray*>(data);
-    self->show_status_icon(true);
-    self->set_registered(false);
-}
-
-void SniTray::set_registered(bool registered) {
-    registered_ = registered;
     report_visibility();
 }
 
+void SniTray::registration_refused() {
+    show_status_icon(true);
+    report_visibility();
+    if (!refused_handler_ || icon_visible()) return;
+    auto handler = refused_handler_;
+    call_guarded("tray refusal handler failed", handler);
+}
+
 bool SniTray::icon_visible() const {
-    return registered_ || (status_icon_ && gtk_status_icon_get_visible(status_icon_) &&
-                           gtk_status_icon_is_embedded(status_icon_));
+    return registered() || (status_icon_ && gtk_status_icon_get_visible(status_icon_) &&
+                            gtk_status_icon_is_embedded(status_icon_));
 }
 
 void SniTray::report_visibility() {
@@ -252,7 +210,9 @@ GVariant* SniTray::on_get_property(GDBusConnection*, const char*, const char*, c
         return g_variant_new_string(self->countdown_ ? kCountdownGuide : "");
     if (name == "Status") return g_variant_new_string("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
-    if (name == "IconPixmap") return pixmap_variant(self->image_, self->pixmap_);
+    if (name == "IconPixmap") return self->pixmaps_variant();
+    if (name == "IconAccessibleDesc" || name == "AttentionAccessibleDesc")
+        return g_variant_new_string(self->accessible_description().c_str());
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
     if (name == "IconName" || name == "IconThemePath" || name == "OverlayIconName" ||
         name == "AttentionIconName" || name == "AttentionMovieName")
@@ -278,7 +238,7 @@ std::string SniTray::shown_title() const {
 
 void SniTray::emit(const char* signal, GVariant* parameters) {
     // Only a panel that took the item in listens; one that comes later reads every property.
-    if (!bus_ || !object_id_ || !registered_) {
+    if (!bus_ || !object_id_ || !registered()) {
         if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
         return;
     }
@@ -309,15 +269,45 @@ void SniTray::set_image(const RgbaImage& image) {
     update_icon();
 }
 
+TrayIconArt SniTray::icon_art(bool minutes) const {
+    TrayIconArt art;
+    const uint32_t pet_width = countdown_ ? countdown_->pet_width : 0;
+    art.pet = pet_.rgba.empty() ? square_pet_icon(frame_, pet_width) : pet_;
+    if (minutes && countdown_) {
+        art.minutes = countdown_minutes(countdown_->text);
+        art.colour = countdown_colour(frame_, pet_width);
+    }
+    return art;
+}
+
 void SniTray::update_icon() {
-    RgbaImage icon = square_pet_icon(frame_, countdown_ ? countdown_->pet_width : 0);
-    std::vector<uint8_t> pixmap = sni_argb_pixmap(icon);
+    const TrayIconArt art = icon_art(!labels_drawn_);
+    std::vector<std::pair<int, std::vector<uint8_t>>> pixmaps;
+    for (int size : tray_icon_sizes(display_scale())) {
+        std::vector<uint8_t> argb = sni_argb_pixmap(tray_icon_at(art, size));
+        if (!argb.empty()) pixmaps.emplace_back(size, std::move(argb));
+    }
     // Frames come twice a second; most are unchanged, and panels redraw on every NewIcon.
-    if (pixmap == pixmap_ && icon.width == image_.width && icon.height == image_.height) return;
-    image_ = std::move(icon);
-    pixmap_ = std::move(pixmap);
+    if (pixmaps == pixmaps_) return;
+    pixmaps_ = std::move(pixmaps);
     emit("NewIcon", nullptr);
     update_status_icon();
+}
+
+GVariant* SniTray::pixmaps_variant() const {
+    GVariantBuilder icons;
+    g_variant_builder_init(&icons, G_VARIANT_TYPE("a(iiay)"));
+    for (const auto& [size, argb] : pixmaps_) {
+        GVariant* bytes =
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+        g_variant_builder_add(&icons, "(ii@ay)", gint32(size), gint32(size), bytes);
+    }
+    return g_variant_builder_end(&icons);
+}
+
+// What a screen reader says of the icon: the tooltip's words.
+std::string SniTray::accessible_description() const {
+    return status_icon_tooltip();
 }
 
 void SniTray::set_countdown(const std::optional<TrayCountdown>& countdown) {
@@ -327,7 +317,6 @@ void SniTray::set_countdown(const std::optional<TrayCountdown>& countdown) {
     if (same) return;
     countdown_ = countdown;
     announce_texts();
-    update_icon();
 }
 
 void SniTray::set_title(const std::optional<std::string>& title) {
@@ -484,14 +473,16 @@ void SniTray::update_status_icon_tooltip() {
 }
 
 void SniTray::update_status_icon() {
-    // As the tooltip: a new picture goes only to an icon that sits in a tray.
-    if (!status_icon_in_tray() || image_.width == 0 || image_.height == 0 ||
-        image_.rgba.size() != size_t(image_.width) * image_.height * 4)
-        return;
-    GBytes* bytes = g_bytes_new(image_.rgba.data(), image_.rgba.size());
+    // As the tooltip: a new picture goes only to an icon that sits in a tray. An XEmbed tray
+    // draws no text beside it: the minutes go into the picture.
+    if (!status_icon_in_tray()) return;
+    const int size = std::max(16, gtk_status_icon_get_size(status_icon_));
+    RgbaImage image = tray_icon_at(icon_art(true), size);
+    if (image.rgba.empty()) return;
+    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
     GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image_.width),
-                                  int(image_.height), int(image_.width * 4));
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
+                                  int(image.height), int(image.width * 4));
     g_bytes_unref(bytes);
     gtk_status_icon_set_from_pixbuf(status_icon_, pixbuf);
     g_object_unref(pixbuf);

@@ -1,9 +1,10 @@
 #pragma once
-// The tray icon: a StatusNotifierItem on the session bus, registered with the panel's
-// org.kde.StatusNotifierWatcher (again whenever a watcher appears), with its menu exported
-// through dbusmenu. While no watcher is on the bus a GtkStatusIcon stands in (X11). Panels draw
-// icons square: the icon is the pet alone, and the countdown goes where panels show text
-// beside an icon (the item's label, title and tooltip). Main thread only.
+// The tray icon: a StatusNotifierItem on the session bus, kept registered with the panel's
+// org.kde.StatusNotifierWatcher (sni_registration.h), with its menu exported through dbusmenu.
+// While no watcher is on the bus a GtkStatusIcon stands in (X11). Panels draw icons square:
+// the icon is the pet, and the countdown goes where panels show text beside an icon (the
+// item's label, title and tooltip); a panel that draws no label gets the minutes in the icon.
+// Main thread only.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/sni_registration.h"
+#include "platform/gtk/tray_icon_image.h"
 #include "platform/gtk/tray_menu.h"
 #include "platform/platform.h"
 
@@ -36,7 +39,9 @@ class SniTray {
 
     // The tray frame: the pet, with the countdown beside it while one is set.
     void set_image(const RgbaImage& image);
+    // Said before an image: they take effect with it.
     void set_countdown(const std::optional<TrayCountdown>& countdown);
+    void set_pet(const RgbaImage& pet) { pet_ = pet; }
     void set_title(const std::optional<std::string>& title);
     void set_tooltip(const std::string& tooltip);
     void set_menu(const Menu& menu);
@@ -51,10 +56,17 @@ class SniTray {
     void set_visibility_handler(std::function<void(bool visible)> handler) {
         visibility_handler_ = std::move(handler);
     }
+    // A watcher is there but keeps no item (it refused it, or drops it again and again).
+    void set_refused_handler(std::function<void()> handler) {
+        refused_handler_ = std::move(handler);
+    }
 
     // For the desktop tests.
     const std::string& bus_name() const { return bus_name_; }
-    bool registered() const { return registered_; }
+    bool registered() const { return registration_ && registration_->registered(); }
+    int registrations() const { return registration_ ? registration_->registrations() : 0; }
+    // Whether the panel draws the label, so that the icon leaves the minutes out.
+    bool labels_drawn() const { return labels_drawn_; }
     bool status_icon_shown() const;
     // The text beside the icon: the countdown while one is shown, else the title.
     std::string label() const;
@@ -65,11 +77,6 @@ class SniTray {
                           GDBusMethodInvocation* invocation, gpointer data);
     static GVariant* on_get_property(GDBusConnection*, const char*, const char*, const char*,
                                      const char* property, GError**, gpointer data);
-    static void on_name_acquired(GDBusConnection*, const char*, gpointer data);
-    static void on_name_lost(GDBusConnection*, const char*, gpointer data);
-    static void on_watcher_appeared(GDBusConnection*, const char*, const char*, gpointer data);
-    static void on_watcher_vanished(GDBusConnection*, const char*, gpointer data);
-    static void on_registered(GObject* source, GAsyncResult* result, gpointer data);
 
     static void on_status_icon_activate(GtkStatusIcon* icon, gpointer data);
     static void on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer data);
@@ -77,7 +84,11 @@ class SniTray {
     static void on_tray_plug_destroyed(GtkWidget* plug, gpointer data);
 
     void emit(const char* signal, GVariant* parameters);
-    void set_registered(bool registered);
+    void registration_changed(bool registered);
+    void registration_refused();
+    TrayIconArt icon_art(bool minutes) const;
+    GVariant* pixmaps_variant() const;
+    std::string accessible_description() const;
     void report_visibility();
     void update_icon();
     void announce_texts();
@@ -96,24 +107,23 @@ class SniTray {
     GDBusConnection* bus_ = nullptr;
     GDBusNodeInfo* node_ = nullptr;
     unsigned object_id_ = 0;
-    unsigned name_id_ = 0;
-    unsigned watch_id_ = 0;
     std::unique_ptr<DbusTrayMenu> dbus_menu_;
+    std::unique_ptr<SniRegistration> registration_;
     std::string bus_name_;
-    bool registered_ = false;
-    // Guards the asynchronous registration replies against a destroyed tray.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool labels_drawn_ = false;
 
     RgbaImage frame_;
+    RgbaImage pet_;  // the whole pet, when the frame's owner gives it
     std::optional<TrayCountdown> countdown_;
-    RgbaImage image_;  // the icon made from the frame
-    std::vector<uint8_t> pixmap_;
+    // The icon at each offered size, as (size, ARGB pixmap), ascending.
+    std::vector<std::pair<int, std::vector<uint8_t>>> pixmaps_;
     std::optional<std::string> title_;
     std::string tooltip_ = "Tandlet";
     Menu menu_;
     std::function<void(const TrayEvent&)> handler_;
     MenuHandler menu_handler_;
     std::function<void(bool)> visibility_handler_;
+    std::function<void()> refused_handler_;
     bool reported_visible_ = false;
 
     GtkStatusIcon* status_icon_ = nullptr;

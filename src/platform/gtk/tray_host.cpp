@@ -27,4 +27,13 @@ bool tray_host_present(GDBusConnection* bus) {
     return name_has_owner(bus, kStatusNotifierWatcher) || xembed_manager_on_screen();
 }
 
+bool host_draws_labels(std::string_view process) {
+    // A process name is cut to 15 characters ("mate-indicator-applet" reads "mate-indicator-").
+    constexpr std::string_view kLabelHosts[] = {"gnome-shell", "mate-panel", "mate-indicator-",
+                                                "budgie-panel", "budgie-daemon"};
+    for (std::string_view host : kLabelHosts)
+        if (process == host) return true;
+    return false;
+}
+
 }  // namespace tandlet::platform::gtk

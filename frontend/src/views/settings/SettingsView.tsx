@@ -394,10 +394,6 @@ function SystemPanel({
           <Toggle label={t.launchAtLogin} on={login.enabled} disabled={login.busy} onToggle={() => void login.toggle()} />
         </div>
         <div class="lo-row">
-          <span class="lo-row-label">{t.dockIcon}</span>
-          <span class="lo-row-value">{t.hidden}</span>
-        </div>
-        <div class="lo-row">
           <span class="lo-row-label">{t.desktopCountdown}</span>
           <Toggle
             label={t.desktopCountdown}
