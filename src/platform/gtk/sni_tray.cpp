@@ -99,6 +99,7 @@ SniTray::~SniTray() {
         g_signal_handlers_disconnect_by_data(status_icon_, this);
         g_object_unref(status_icon_);
     }
+    if (renew_idle_) g_source_remove(renew_idle_);
     if (tray_plug_) {
         g_signal_handlers_disconnect_by_data(tray_plug_, this);
         g_object_unref(tray_plug_);
@@ -431,18 +432,15 @@ void SniTray::keep_tray_plug() {
 void SniTray::on_tray_plug_destroyed(GtkWidget*, gpointer data) {
     // GTK is still inside the destruction: the icon is renewed once it has finished.
     auto* self = static_cast<SniTray*>(data);
-    auto alive = std::make_unique<std::pair<SniTray*, std::shared_ptr<bool>>>(self, self->alive_);
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer pending) -> gboolean {
-            auto* entry = static_cast<std::pair<SniTray*, std::shared_ptr<bool>>*>(pending);
-            if (*entry->second) entry->first->renew_status_icon();
+    if (self->renew_idle_) return;
+    self->renew_idle_ = g_idle_add(
+        [](gpointer tray) -> gboolean {
+            auto* owner = static_cast<SniTray*>(tray);
+            owner->renew_idle_ = 0;
+            owner->renew_status_icon();
             return G_SOURCE_REMOVE;
         },
-        alive.release(),
-        [](gpointer pending) {
-            delete static_cast<std::pair<SniTray*, std::shared_ptr<bool>>*>(pending);
-        });
+        self);
 }
 
 void SniTray::renew_status_icon() {

@@ -129,6 +129,7 @@ class SniTray {
     GtkStatusIcon* status_icon_ = nullptr;
     // The status icon's window in the tray, held while it is there (see keep_tray_plug).
     GtkWidget* tray_plug_ = nullptr;
+    unsigned renew_idle_ = 0;
     std::vector<std::pair<GtkStatusIcon*, GtkWidget*>> retired_status_icons_;
     GtkWidget* popup_menu_ = nullptr;
 };
