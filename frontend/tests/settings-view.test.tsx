@@ -352,6 +352,21 @@ describe("loadout view", () => {
     expect(unsaved()).toBeNull(); // not part of the saved settings
   });
 
+  it.each([
+    ["saved", (args: Record<string, unknown>) => args.hides, "true"],
+    ["refused", new Error("Failed to commit settings: denied"), "false"],
+  ])("hide for fullscreen, its own key, when its save is %s", async (_, reply, shown) => {
+    await mount({ desktop_pet_fullscreen_get: false, desktop_pet_fullscreen_set: reply as Reply });
+    await click(buttonByText("SYSTEM"));
+    const toggle = byLabel("HIDE DESKTOP PET FOR FULLSCREEN");
+    expect(toggle.getAttribute("aria-pressed")).toBe("false");
+    await click(toggle);
+    expect(h.calls.find((c) => c.cmd === "desktop_pet_fullscreen_set")?.args).toEqual({ hides: true });
+    expect(toggle.getAttribute("aria-pressed")).toBe(shown);
+    expect(toggle.disabled).toBe(false);
+    expect(unsaved()).toBeNull(); // not part of the saved settings
+  });
+
   it("leaves launch at login off and usable when the first query fails", async () => {
     await mount({ "autostart:is_enabled": new Error("no launch agent") });
     const toggle = byLabel("LAUNCH AT LOGIN");

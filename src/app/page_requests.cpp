@@ -8,6 +8,7 @@
 #include "app/facilities.h"
 #include "appearance/appearance_commands.h"
 #include "command/dispatcher.h"
+#include "desktop_pet/fullscreen_preference.h"
 #include "display_mode/notch.h"
 #include "history/commands.h"
 #include "settings/settings_commands.h"
@@ -26,6 +27,7 @@ const CommandTable& application_commands() {
         window::register_notch_commands(t);
         window::register_settings_commands(t);
         window::register_update_commands(t);
+        desktop_pet::register_fullscreen_preference_commands(t);
         return t;
     }();
     return table;

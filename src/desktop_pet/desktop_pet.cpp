@@ -8,6 +8,7 @@
 
 #include "common/rounding.h"
 #include "desktop_pet/desktop_pet_mouse.h"
+#include "desktop_pet/fullscreen_preference.h"
 #include "pet/pet.h"
 #include "timer/commands.h"
 
@@ -27,10 +28,6 @@ std::optional<timer::TimerSnapshot> snapshot_or_none(platform::App& app) {
     auto snapshot = timer::current_managed_timer_snapshot(app);
     if (!snapshot) return std::nullopt;
     return *snapshot;
-}
-
-platform::RgbaImage panel_image(const DesktopPetFrameMessage& message) {
-    return platform::RgbaImage{message.width, message.height, message.rgba};
 }
 
 // Schedules the worker from now, one frame interval out.
@@ -73,6 +70,46 @@ platform::LogicalPosition desktop_pet_show_position(const platform::Monitor& pri
     return {x, y};
 }
 
+std::optional<platform::LogicalPosition> desktop_pet_inside_work_area(
+    platform::LogicalPosition top_left, const std::vector<platform::Monitor>& monitors) {
+    auto primary = std::find_if(monitors.begin(), monitors.end(),
+                                [](const platform::Monitor& m) { return m.primary; });
+    if (primary == monitors.end()) primary = monitors.begin();
+    if (primary == monitors.end()) return std::nullopt;
+    // Screen points count up from the bottom of the main screen.
+    const double screen_bottom = double(primary->position.y) + double(primary->size.height);
+    std::optional<platform::LogicalPosition> best;
+    double best_distance = 0;
+    for (const platform::Monitor& m : monitors) {
+        const double s = std::max(m.scale_factor, 1.0);
+        const double left = m.work_area.position.x / s;
+        const double right = left + m.work_area.size.width / s;
+        const double top = (screen_bottom - m.work_area.position.y) / s;
+        const double bottom = top - m.work_area.size.height / s;
+        const double x = std::max(std::min(top_left.x, right - kPanel), left);
+        const double y = std::min(std::max(top_left.y, bottom + kPanel), top);
+        const double distance = std::hypot(x - top_left.x, y - top_left.y);
+        if (!best || distance < best_distance) {
+            best = platform::LogicalPosition{x, y};
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+void keep_desktop_pet_on_screen(platform::App& app) {
+    DesktopPetState& state = desktop_pet_state(app);
+    platform::DesktopPetSurface& surface = app.desktop_pet_surface();
+    if (!state.visible.load(kRelaxed) || !surface.exists()) return;
+    const platform::Rect frame = surface.frame();
+    const platform::LogicalPosition at{frame.x, frame.y + frame.height};
+    const auto inside = desktop_pet_inside_work_area(at, app.monitors());
+    if (!inside) return;
+    // Even in place the position is stored afresh: the main screen, which the points count
+    // from, may have changed.
+    (void)set_native_desktop_pet_position(app, inside->x, inside->y);
+}
+
 uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed) {
     return 260 - 9 * std::min<uint32_t>(pet_speed, 100) / 5;
 }
@@ -86,16 +123,25 @@ Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
     if (settings.show_desktop_pet_countdown) countdown = pet_countdown_text(snapshot);
     const uint64_t n = state.frame_index.fetch_add(1, kRelaxed) + 1;
 
-    const PetRgbaFrame frame = menu_bar_pet_rgba_frame_with_render_options(
-        settings.pet_species, behavior, n, std::nullopt, settings.pixel_theme, true);
     DesktopPetFrameMessage message;
-    message.rgba = compose_desktop_pet_canvas(
-        frame, settings.pet_species, behavior, n,
-        countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
-        settings.pixel_theme, settings.pet_opacity);
+    message.generation = state.visibility_generation.load(kRelaxed);
+    {
+        std::lock_guard lock(state.layers_mutex);
+        const desktop_pet::KeptLayer band =
+            countdown ? state.layers.countdown(*countdown, settings.pixel_theme)
+                      : desktop_pet::KeptLayer{};
+        const desktop_pet::KeptLayer pet = state.layers.pet(
+            settings.pet_species, behavior, n, band.image != nullptr, settings.pet_opacity);
+        message.layers = {pet.key, pet.image, band.key, band.image};
+    }
     message.x = state.x.load(kRelaxed);
     message.y = state.y.load(kRelaxed);
-    message.generation = state.visibility_generation.load(kRelaxed);
+    // The panel shows this picture at this place already: nothing to hand over.
+    if (state.shown.load(kRelaxed) && state.shown_generation.load(kRelaxed) == message.generation &&
+        state.shown_pet_key.load(kRelaxed) == message.layers.pet_key &&
+        state.shown_countdown_key.load(kRelaxed) == message.layers.countdown_key &&
+        state.shown_x.load(kRelaxed) == message.x && state.shown_y.load(kRelaxed) == message.y)
+        return {};
     // The seam's hand-over queues and cannot fail, so there is no error to report here.
     app.run_on_main(
         [&app, message = std::move(message)] { apply_native_desktop_pet_frame(app, message); });
@@ -108,17 +154,29 @@ void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMes
     if (!state.visible.load(kRelaxed)) return;
     if (message.generation != state.visibility_generation.load(kRelaxed)) return;
     platform::DesktopPetSurface& surface = app.desktop_pet_surface();
-    const platform::RgbaImage image = panel_image(message);
     if (!surface.exists()) {
-        if (!surface.create(image)) return;  // nothing to show this frame; the next one retries
+        // nothing to show this frame; the next one retries
+        if (!surface.create(platform::merged_desktop_pet_image(message.layers))) return;
         surface.set_mouse_handler([&app, press = std::make_shared<DesktopPetPressState>()](
                                       const platform::PetMouseEvent& event) {
             handle_desktop_pet_mouse(app, *press, event);
         });
+        surface.set_screen_change_handler([&app] { keep_desktop_pet_on_screen(app); });
     }
-    surface.set_image(image);
+    if (message.generation != state.shown_generation.load(kRelaxed)) {
+        // Each show reads the preference afresh, as it does the settings.
+        auto hides = desktop_pet::read_hides_for_fullscreen(app);
+        surface.set_hides_for_fullscreen(hides ? *hides : desktop_pet::kHidesForFullscreenDefault);
+    }
+    surface.set_layers(message.layers);
     surface.set_top_left(message.x, message.y);
     surface.order_front();
+    state.shown_pet_key.store(message.layers.pet_key, kRelaxed);
+    state.shown_countdown_key.store(message.layers.countdown_key, kRelaxed);
+    state.shown_generation.store(message.generation, kRelaxed);
+    state.shown_x.store(round_to_screen_point(message.x), kRelaxed);
+    state.shown_y.store(round_to_screen_point(message.y), kRelaxed);
+    state.shown.store(true, kRelaxed);
 }
 
 Status set_native_desktop_pet_position(platform::App& app, double x, double y) {

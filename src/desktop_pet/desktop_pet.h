@@ -6,12 +6,14 @@
 // the main screen, y up (the panel's top-left).
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "common/result.h"
 #include "desktop_pet/desktop_pet_canvas.h"
+#include "desktop_pet/kept_layers.h"
 #include "pet/pet_sprite.h"
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
@@ -30,14 +32,22 @@ struct DesktopPetState {
     std::atomic<uint64_t> visibility_generation{0};
     std::atomic<bool> worker_started{false};
     platform::ScheduledTask worker;
+    // The layers made so far, and what the panel shows (set on the main thread): a step whose
+    // layers are those on screen hands nothing over.
+    std::mutex layers_mutex;
+    desktop_pet::KeptLayers layers;
+    std::atomic<uint64_t> shown_pet_key{0};
+    std::atomic<uint64_t> shown_countdown_key{0};
+    std::atomic<uint64_t> shown_generation{0};
+    std::atomic<int32_t> shown_x{0};
+    std::atomic<int32_t> shown_y{0};
+    std::atomic<bool> shown{false};
 };
 DesktopPetState& desktop_pet_state(platform::App& app);
 
-// Worker to main thread.
+// Worker to main thread: the frame as its kept layers (120 x 120 each).
 struct DesktopPetFrameMessage {
-    std::vector<uint8_t> rgba;  // 120 x 120 x 4
-    uint32_t width = kDesktopPetSize;
-    uint32_t height = kDesktopPetSize;
+    platform::DesktopPetLayers layers;
     uint64_t generation = 0;
     double x = 0;
     double y = 0;
@@ -52,6 +62,14 @@ int32_t round_to_screen_point(double value);
 // may reach the screen's bottom (no top panel, or a bottom panel) and the plain arithmetic
 // would leave up to 24 points below it. Monitor in physical pixels, top-left origin.
 platform::LogicalPosition desktop_pet_show_position(const platform::Monitor& primary);
+
+// Where the panel with top-left (x, y) goes when the monitors or their work areas change:
+// the nearest place wholly inside the work area of the monitor nearest to it, as the show
+// keeps it inside (the same when it is inside already). Nothing without monitors.
+std::optional<platform::LogicalPosition> desktop_pet_inside_work_area(
+    platform::LogicalPosition top_left, const std::vector<platform::Monitor>& monitors);
+// Main thread: moves the shown panel there.
+void keep_desktop_pet_on_screen(platform::App& app);
 
 // Milliseconds between frames: 260 at speed 0, 170 at 50, 80 at 100 and above.
 uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed);

@@ -56,22 +56,10 @@ void draw_countdown(std::vector<uint8_t>& canvas, std::string_view text, int gly
     }
 }
 
-}  // namespace
-
-std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSpecies species,
-                                                PetBehavior behavior, uint64_t n,
-                                                std::optional<std::string_view> countdown,
-                                                PixelTheme theme, uint32_t pet_opacity) {
-    std::vector<uint8_t> canvas(size_t(kSize) * kSize * 4, 0);
-    int glyphs = 0;
-    if (countdown)
-        for (char ch : *countdown) glyphs += sprite::glyph_for(ch) != nullptr;
-    if (glyphs > 0)
-        draw_countdown(canvas, *countdown, glyphs,
-                       sprite::kCountdownColours[size_t(theme) % sprite::kCountdownColours.size()]);
-
+void draw_sprite(std::vector<uint8_t>& canvas, const PetRgbaFrame& frame, PetSpecies species,
+                 PetBehavior behavior, uint64_t n, bool below_countdown, uint32_t pet_opacity) {
     const int width = int(frame.width), height = int(frame.height);
-    if (frame.rgba.size() < size_t(width) * size_t(height) * 4) return canvas;
+    if (frame.rgba.size() < size_t(width) * size_t(height) * 4) return;
     int cmin = width, cmax = -1, rmin = height, rmax = -1;
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c)
@@ -81,13 +69,10 @@ std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSp
                 rmin = std::min(rmin, r);
                 rmax = std::max(rmax, r);
             }
-    if (cmax < 0) return canvas;
+    if (cmax < 0) return;
 
-    const int sway = behavior == PetBehavior::Walk
-                         ? kSwayAmplitude[size_t(species) % kSwayAmplitude.size()] * kSway[n % 8]
-                         : 0;
-    const int x0 = sway + 58 - 2 * (cmax - cmin);
-    const int y0 = glyphs > 0 ? kPetTopBelowCountdown : 58 - 2 * (rmax - rmin);
+    const int x0 = desktop_pet_sway(species, behavior, n) + 58 - 2 * (cmax - cmin);
+    const int y0 = below_countdown ? kPetTopBelowCountdown : 58 - 2 * (rmax - rmin);
     const uint32_t opacity = std::min<uint32_t>(pet_opacity, 100);
     for (int r = rmin; r <= rmax; ++r) {
         for (int c = cmin; c <= cmax; ++c) {
@@ -98,6 +83,51 @@ std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSp
                  Rgb{px[0], px[1], px[2]}, alpha);
         }
     }
+}
+
+std::vector<uint8_t> blank_canvas() {
+    return std::vector<uint8_t>(size_t(kSize) * kSize * 4, 0);
+}
+
+}  // namespace
+
+int desktop_pet_sway(PetSpecies species, PetBehavior behavior, uint64_t n) {
+    if (behavior != PetBehavior::Walk) return 0;
+    return kSwayAmplitude[size_t(species) % kSwayAmplitude.size()] * kSway[n % 8];
+}
+
+int desktop_pet_countdown_glyphs(std::string_view countdown) {
+    int glyphs = 0;
+    for (char ch : countdown) glyphs += sprite::glyph_for(ch) != nullptr;
+    return glyphs;
+}
+
+std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSpecies species,
+                                                PetBehavior behavior, uint64_t n,
+                                                std::optional<std::string_view> countdown,
+                                                PixelTheme theme, uint32_t pet_opacity) {
+    std::vector<uint8_t> canvas = blank_canvas();
+    const int glyphs = countdown ? desktop_pet_countdown_glyphs(*countdown) : 0;
+    if (glyphs > 0)
+        draw_countdown(canvas, *countdown, glyphs,
+                       sprite::kCountdownColours[size_t(theme) % sprite::kCountdownColours.size()]);
+    draw_sprite(canvas, frame, species, behavior, n, glyphs > 0, pet_opacity);
+    return canvas;
+}
+
+std::vector<uint8_t> desktop_pet_countdown_layer(std::string_view countdown, PixelTheme theme) {
+    std::vector<uint8_t> canvas = blank_canvas();
+    if (const int glyphs = desktop_pet_countdown_glyphs(countdown); glyphs > 0)
+        draw_countdown(canvas, countdown, glyphs,
+                       sprite::kCountdownColours[size_t(theme) % sprite::kCountdownColours.size()]);
+    return canvas;
+}
+
+std::vector<uint8_t> desktop_pet_sprite_layer(const PetRgbaFrame& frame, PetSpecies species,
+                                              PetBehavior behavior, uint64_t n,
+                                              bool below_countdown, uint32_t pet_opacity) {
+    std::vector<uint8_t> canvas = blank_canvas();
+    draw_sprite(canvas, frame, species, behavior, n, below_countdown, pet_opacity);
     return canvas;
 }
 

@@ -20,4 +20,16 @@ std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSp
                                                 std::optional<std::string_view> countdown,
                                                 PixelTheme theme, uint32_t pet_opacity);
 
+// The two parts of that image on their own, each on a transparent canvas; they never share a
+// pixel. The countdown band, empty without glyphs:
+std::vector<uint8_t> desktop_pet_countdown_layer(std::string_view countdown, PixelTheme theme);
+// The pet, placed below the countdown when one is shown:
+std::vector<uint8_t> desktop_pet_sprite_layer(const PetRgbaFrame& frame, PetSpecies species,
+                                              PetBehavior behavior, uint64_t n,
+                                              bool below_countdown, uint32_t pet_opacity);
+// How far the pet sways sideways in frame n.
+int desktop_pet_sway(PetSpecies species, PetBehavior behavior, uint64_t n);
+// Digits and colons of the text, the characters the countdown shows.
+int desktop_pet_countdown_glyphs(std::string_view countdown);
+
 }  // namespace tandlet::window

@@ -144,6 +144,18 @@ struct PetMouseEvent {
     double screen_y = 0;
 };
 
+// A desktop pet frame as two layers that never overlap: the pet, whose pictures repeat, and
+// the countdown band above it (null when none is shown). Equal keys promise equal images, so
+// a backend may keep what it made of a layer and show it again without reading its pixels.
+struct DesktopPetLayers {
+    uint64_t pet_key = 0;
+    std::shared_ptr<const RgbaImage> pet;
+    uint64_t countdown_key = 0;
+    std::shared_ptr<const RgbaImage> countdown;
+};
+// The layers as one image: each pixel from the countdown where it has one, else the pet's.
+RgbaImage merged_desktop_pet_image(const DesktopPetLayers& layers);
+
 // The floating desktop pet panel. Main thread only.
 class DesktopPetSurface {
   public:
@@ -157,6 +169,14 @@ class DesktopPetSurface {
     virtual void order_front() = 0;
     virtual void order_out() = 0;
     virtual void set_mouse_handler(std::function<void(const PetMouseEvent&)> handler) = 0;
+    // The same picture as set_image(merged_desktop_pet_image(layers)).
+    virtual void set_layers(const DesktopPetLayers& layers) {
+        set_image(merged_desktop_pet_image(layers));
+    }
+    // `changed` runs when the monitors or their work areas change.
+    virtual void set_screen_change_handler(std::function<void()> changed) { (void)changed; }
+    // Whether the panel keeps out of the way of a fullscreen window on its monitor.
+    virtual void set_hides_for_fullscreen(bool hides) { (void)hides; }
 };
 
 struct Notification {

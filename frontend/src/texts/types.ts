@@ -46,6 +46,7 @@ export interface MainTexts {
   dockIcon: string;
   hidden: string;
   desktopCountdown: string;
+  hideForFullscreen: string;
   autoCheckUpdates: string;
   unsavedChanges: string;
   save: string;

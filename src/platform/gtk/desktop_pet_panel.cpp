@@ -1,8 +1,14 @@
 #include "platform/gtk/desktop_pet_panel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
+
+// Xlib names a type of its own Status, as a macro; ours is meant below.
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+#undef Status
 
 namespace tandlet::platform::gtk {
 
@@ -11,21 +17,6 @@ namespace {
 bool well_formed(const RgbaImage& image) {
     return image.width != 0 && image.height != 0 &&
            image.rgba.size() == size_t(image.width) * image.height * 4;
-}
-
-// An image surface of the image's size: `reuse` when it already has that size, else a new one
-// (the caller then lets go of `reuse`); nothing when cairo cannot make one.
-cairo_surface_t* surface_sized_for(const RgbaImage& image, cairo_surface_t* reuse) {
-    if (reuse && cairo_image_surface_get_width(reuse) == int(image.width) &&
-        cairo_image_surface_get_height(reuse) == int(image.height))
-        return reuse;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return surface;
 }
 
 // Cairo wants premultiplied ARGB in native-endian 32-bit words. `opaque` draws every visible
@@ -53,30 +44,27 @@ void fill_premultiplied(cairo_surface_t* surface, const RgbaImage& image, bool o
     cairo_surface_mark_dirty(surface);
 }
 
-std::vector<uint8_t> visible_mask(const RgbaImage& image) {
-    std::vector<uint8_t> mask(size_t(image.width) * image.height);
-    for (size_t i = 0; i < mask.size(); ++i) mask[i] = image.rgba[i * 4 + 3] != 0;
-    return mask;
-}
-
 // The visible pixels as one rectangle per run of a row, made in one go: a union per run
 // would rebuild the region for every run.
-cairo_region_t* region_of(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+cairo_region_t* region_of(const RgbaImage& image) {
     std::vector<cairo_rectangle_int_t> runs;
-    for (uint32_t y = 0; y < height; ++y) {
-        const size_t row = size_t(y) * width;
-        for (uint32_t x = 0; x < width;) {
-            if (!mask[row + x]) {
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.rgba.data() + size_t(y) * image.width * 4;
+        for (uint32_t x = 0; x < image.width;) {
+            if (row[x * 4 + 3] == 0) {
                 ++x;
                 continue;
             }
             const uint32_t start = x;
-            while (x < width && mask[row + x]) ++x;
+            while (x < image.width && row[x * 4 + 3] != 0) ++x;
             runs.push_back({int(start), int(y), int(x - start), 1});
         }
     }
     return cairo_region_create_rectangles(runs.data(), int(runs.size()));
 }
+
+// More pet pictures than a species and behaviour have: the settings changed meanwhile.
+constexpr size_t kMaxKeptPictures = 128;
 
 }  // namespace
 
@@ -92,11 +80,11 @@ PointFrame primary_point_frame() {
 }
 
 DesktopPetPanel::~DesktopPetPanel() {
+    if (root_) gdk_window_remove_filter(nullptr, on_x_event, this);
     if (window_) {
         g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
         gtk_widget_destroy(window_);
     }
-    if (picture_) cairo_surface_destroy(picture_);
 }
 
 Status DesktopPetPanel::create(const RgbaImage& image) {
@@ -115,8 +103,8 @@ Status DesktopPetPanel::create(const RgbaImage& image) {
     gtk_window_set_focus_on_map(gw, FALSE);
     // A utility window: window managers keep it out of Alt+Tab cycling.
     gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_UTILITY);
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
-        gtk_widget_set_visual(window, rgba);
+    GdkScreen* screen = gtk_widget_get_screen(window);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
     gtk_widget_set_app_paintable(window, TRUE);
     if (image.width && image.height) {
         width_ = image.width;
@@ -130,21 +118,118 @@ Status DesktopPetPanel::create(const RgbaImage& image) {
     g_signal_connect(window, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(window, "button-release-event", G_CALLBACK(on_button), this);
     g_signal_connect(window, "motion-notify-event", G_CALLBACK(on_motion), this);
-    g_signal_connect(gtk_widget_get_screen(window), "composited-changed",
-                     G_CALLBACK(on_composited_changed), this);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), this);
+    g_signal_connect(screen, "monitors-changed", G_CALLBACK(on_monitors_changed), this);
+    g_signal_connect(screen, "size-changed", G_CALLBACK(on_monitors_changed), this);
+    // A panel added, moved or resized changes the root window's _NET_WORKAREA.
+    root_ = gdk_screen_get_root_window(screen);
+    gdk_window_set_events(root_,
+                          GdkEventMask(gdk_window_get_events(root_) | GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_add_filter(nullptr, on_x_event, this);
+    // The pictures are pixmaps like the window: it needs its X window first.
+    gtk_widget_realize(window);
     window_ = window;
     set_image(image);
+    follow_active_window();
     return {};
 }
 
 void DesktopPetPanel::set_image(const RgbaImage& image) {
     if (!well_formed(image)) return;  // a malformed frame leaves the last good one on screen
     // An animation repeats frames: one like the picture on screen is not drawn again.
-    if (picture_ && image.width == image_.width && image.height == image_.height &&
-        image.rgba == image_.rgba)
+    if (pet_ && layers_.pet && !layers_.countdown && layers_.pet->width == image.width &&
+        layers_.pet->height == image.height && layers_.pet->rgba == image.rgba)
         return;
-    image_ = image;
-    draw_picture();
+    // Keys given by the pet's owner count up from 1; these count down from the top and are
+    // not kept beyond the next picture.
+    if (next_image_key_ != 0 && kept_.erase(next_image_key_) != 0 &&
+        layers_.pet_key == next_image_key_)
+        pet_ = nullptr;
+    next_image_key_ = next_image_key_ == 0 ? UINT64_MAX : next_image_key_ - 1;
+    set_layers({next_image_key_, std::make_shared<const RgbaImage>(image), 0, nullptr});
+}
+
+bool DesktopPetPanel::draw_into(Picture& picture, const RgbaImage& image) {
+    if (!well_formed(image) || !window_) return false;
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (!gdk) return false;
+    OwnedSurface pixels(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height)));
+    if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return false;
+    fill_premultiplied(pixels.get(), image, !composited());
+    OwnedSurface kept(gdk_window_create_similar_surface(gdk, CAIRO_CONTENT_COLOR_ALPHA,
+                                                        int(image.width), int(image.height)));
+    if (cairo_surface_status(kept.get()) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_t* cr = cairo_create(kept.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, pixels.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    picture.surface = std::move(kept);
+    picture.region.reset(region_of(image));
+    picture.outline.reset();
+    picture.outline_countdown_key = 0;
+    return true;
+}
+
+DesktopPetPanel::Picture* DesktopPetPanel::picture_for(
+    uint64_t key, const std::shared_ptr<const RgbaImage>& image) {
+    if (auto found = kept_.find(key); found != kept_.end()) return &found->second;
+    if (!image) return nullptr;
+    Picture picture;
+    if (!draw_into(picture, *image)) return nullptr;
+    if (kept_.size() >= kMaxKeptPictures) {
+        kept_.clear();
+        pet_ = nullptr;
+    }
+    return &kept_.emplace(key, std::move(picture)).first->second;
+}
+
+void DesktopPetPanel::set_layers(const DesktopPetLayers& layers) {
+    if (!window_) return;
+    Picture* pet = picture_for(layers.pet_key, layers.pet);
+    if (!pet) return;  // a malformed frame leaves the last good one on screen
+    const bool same = pet == pet_ && layers.countdown_key == countdown_key_;
+    if (layers.countdown_key != countdown_key_) {
+        countdown_ = Picture{};
+        countdown_key_ = 0;
+        if (layers.countdown && draw_into(countdown_, *layers.countdown))
+            countdown_key_ = layers.countdown_key;
+    }
+    pet_ = pet;
+    layers_ = layers;
+    if (same) return;
+    // The outline of pet and countdown together, worked out once per pair.
+    if (!countdown_.region) {
+        reshape(pet->region.get());
+    } else {
+        if (!pet->outline || pet->outline_countdown_key != countdown_key_) {
+            pet->outline.reset(cairo_region_copy(pet->region.get()));
+            cairo_region_union(pet->outline.get(), countdown_.region.get());
+            pet->outline_countdown_key = countdown_key_;
+        }
+        reshape(pet->outline.get());
+    }
+    gtk_widget_queue_draw(window_);
+}
+
+void DesktopPetPanel::reshape(cairo_region_t* outline) {
+    const bool shaped = !composited();
+    if (shape_ && shaped == shaped_ && cairo_region_equal(shape_.get(), outline)) return;
+    // Without a compositor the window is cut to the outline; with one it is drawn
+    // transparent. Either way only the outline takes the pointer.
+    gtk_widget_shape_combine_region(window_, shaped ? outline : nullptr);
+    gtk_widget_input_shape_combine_region(window_, outline);
+    shape_.reset(cairo_region_copy(outline));
+    shaped_ = shaped;
+}
+
+void DesktopPetPanel::forget_pictures() {
+    kept_.clear();
+    pet_ = nullptr;
+    countdown_ = Picture{};
+    countdown_key_ = 0;
+    shape_.reset();
 }
 
 bool DesktopPetPanel::composited() const {
@@ -153,31 +238,134 @@ bool DesktopPetPanel::composited() const {
 }
 
 void DesktopPetPanel::on_composited_changed(GdkScreen*, gpointer data) {
-    static_cast<DesktopPetPanel*>(data)->draw_picture();
+    // The pictures were drawn for the other kind of screen: draw them again.
+    auto* self = static_cast<DesktopPetPanel*>(data);
+    self->forget_pictures();
+    const DesktopPetLayers layers = self->layers_;
+    if (layers.pet) self->set_layers(layers);
 }
 
-void DesktopPetPanel::draw_picture() {
-    if (!well_formed(image_)) return;
-    const bool blended = composited();
-    cairo_surface_t* picture = surface_sized_for(image_, picture_);
-    if (!picture) return;
-    if (picture != picture_) {
-        if (picture_) cairo_surface_destroy(picture_);
-        picture_ = picture;
+void DesktopPetPanel::on_monitors_changed(GdkScreen*, gpointer data) {
+    auto* self = static_cast<DesktopPetPanel*>(data);
+    if (self->screen_changed_) {
+        auto changed = self->screen_changed_;  // the handler may replace itself
+        changed();
     }
-    fill_premultiplied(picture_, image_, !blended);
+}
+
+namespace {
+
+Atom atom(const char* name) {
+    return gdk_x11_get_xatom_by_name_for_display(gdk_display_get_default(), name);
+}
+
+// A window property of 32-bit items; empty when the window or property is gone.
+std::vector<unsigned long> property_items(Display* display, Window window, Atom property,
+                                          Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        actual == type && format == 32 && data)
+        items.assign(reinterpret_cast<unsigned long*>(data),
+                     reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return items;
+}
+
+}  // namespace
+
+GdkFilterReturn DesktopPetPanel::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* self = static_cast<DesktopPetPanel*>(data);
+    const auto* event = static_cast<const XEvent*>(xevent);
+    const Window root = self->root_ ? GDK_WINDOW_XID(self->root_) : None;
+    if (event->type == PropertyNotify && event->xproperty.window == root) {
+        if (event->xproperty.atom == atom("_NET_WORKAREA")) {
+            on_monitors_changed(nullptr, data);
+        } else if (event->xproperty.atom == atom("_NET_ACTIVE_WINDOW")) {
+            self->follow_active_window();
+        }
+    } else if (self->active_ != 0) {
+        const bool about_active =
+            (event->type == PropertyNotify && event->xproperty.window == self->active_ &&
+             event->xproperty.atom == atom("_NET_WM_STATE")) ||
+            (event->type == ConfigureNotify && event->xconfigure.window == self->active_);
+        if (event->type == DestroyNotify && event->xdestroywindow.window == self->active_) {
+            self->active_ = 0;
+            self->update_fullscreen();
+        } else if (about_active) {
+            self->update_fullscreen();
+        }
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+void DesktopPetPanel::follow_active_window() {
+    if (!root_) return;
+    GdkDisplay* gdk_display = gdk_window_get_display(root_);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    const Window root = GDK_WINDOW_XID(root_);
+    const auto items = property_items(display, root, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+    const Window active = items.empty() ? None : Window(items[0]);
+    if (active != active_) {
+        // Our own windows are GDK's: their event masks are left to it.
+        gdk_x11_display_error_trap_push(gdk_display);
+        if (active_ && !gdk_x11_window_lookup_for_display(gdk_display, active_))
+            XSelectInput(display, active_, NoEventMask);
+        if (active && !gdk_x11_window_lookup_for_display(gdk_display, active))
+            XSelectInput(display, active, PropertyChangeMask | StructureNotifyMask);
+        gdk_x11_display_error_trap_pop_ignored(gdk_display);
+        active_ = active;
+    }
+    update_fullscreen();
+}
+
+bool DesktopPetPanel::active_window_covers_pet() const {
+    if (!active_ || !root_ || !window_) return false;
+    GdkDisplay* gdk_display = gdk_window_get_display(root_);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    gdk_x11_display_error_trap_push(gdk_display);
+    const auto states = property_items(display, active_, atom("_NET_WM_STATE"), XA_ATOM);
+    const bool fullscreen =
+        std::find(states.begin(), states.end(), atom("_NET_WM_STATE_FULLSCREEN")) != states.end();
+    Window root = None, child = None;
+    int x = 0, y = 0, root_x = 0, root_y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    const bool placed =
+        fullscreen &&
+        XGetGeometry(display, active_, &root, &x, &y, &width, &height, &border, &depth) &&
+        XTranslateCoordinates(display, active_, root, 0, 0, &root_x, &root_y, &child);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    if (!placed) return false;
+    // The monitors of the fullscreen window's centre and of the pet's.
+    GdkMonitor* covered = gdk_display_get_monitor_at_point(gdk_display, root_x + int(width / 2),
+                                                           root_y + int(height / 2));
+    const PointFrame points = primary_point_frame();
+    GdkMonitor* pet = gdk_display_get_monitor_at_point(
+        gdk_display, int(std::lround(points.to_root_x(left_ + width_ / 2))),
+        int(std::lround(points.to_root_y(top_ - height_ / 2))));
+    return covered && covered == pet;
+}
+
+void DesktopPetPanel::update_fullscreen() {
+    const bool over = hides_for_fullscreen_ && active_window_covers_pet();
+    if (over == over_fullscreen_) return;
+    over_fullscreen_ = over;
     if (!window_) return;
-    if (blended) {
-        if (!shaped_mask_.empty()) gtk_widget_shape_combine_region(window_, nullptr);
-        shaped_mask_.clear();
-    } else if (std::vector<uint8_t> mask = visible_mask(image_); mask != shaped_mask_) {
-        // Most frames of an animation keep the outline: reshape only when it changes.
-        cairo_region_t* region = region_of(mask, image_.width, image_.height);
-        gtk_widget_shape_combine_region(window_, region);
-        cairo_region_destroy(region);
-        shaped_mask_ = std::move(mask);
+    if (over) {
+        gtk_widget_hide(window_);
+        pressed_ = false;
+    } else if (wanted_) {
+        order_front();
     }
-    gtk_widget_queue_draw(window_);
+}
+
+void DesktopPetPanel::set_hides_for_fullscreen(bool hides) {
+    hides_for_fullscreen_ = hides;
+    update_fullscreen();
 }
 
 void DesktopPetPanel::set_top_left(double x, double y) {
@@ -209,6 +397,8 @@ Rect DesktopPetPanel::frame() const {
 
 void DesktopPetPanel::order_front() {
     if (!window_) return;
+    wanted_ = true;
+    if (over_fullscreen_) return;  // back when the fullscreen window is gone
     if (!gtk_widget_get_visible(window_)) {
         gtk_widget_show(window_);
         // Shown windows may be placed by the window manager: put it back where it belongs.
@@ -218,6 +408,7 @@ void DesktopPetPanel::order_front() {
 }
 
 void DesktopPetPanel::order_out() {
+    wanted_ = false;
     if (window_) gtk_widget_hide(window_);
     pressed_ = false;
 }
@@ -227,10 +418,13 @@ gboolean DesktopPetPanel::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
-    if (self->picture_) {
-        cairo_set_source_surface(cr, self->picture_, 0, 0);
+    // Two layers that share no pixel: the countdown over the pet is their union.
+    for (Picture* picture : {self->pet_, &self->countdown_}) {
+        if (!picture || !picture->surface) continue;
+        cairo_set_source_surface(cr, picture->surface.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     }
     return TRUE;
 }

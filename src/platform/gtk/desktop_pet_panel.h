@@ -4,10 +4,15 @@
 // cycling. It shows the pet's RGBA frame 1:1 and reports pointer presses, drags and releases
 // in screen points (origin at the bottom-left of the primary monitor, y up). Without a
 // compositor the X server cannot show transparency: the window is then shaped to the pet's
-// visible pixels (X Shape), which it draws opaque. Main thread only.
+// visible pixels (X Shape), which it draws opaque. Either way only those pixels take the
+// pointer: a click beside the pet reaches the window below. Each picture is drawn once into
+// a pixmap on the X server and kept, so showing it again is one copy there. While the active
+// window on its monitor is fullscreen, the panel hides. Main thread only.
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -36,6 +41,7 @@ class DesktopPetPanel : public DesktopPetSurface {
     bool exists() const override { return window_ != nullptr; }
     Status create(const RgbaImage& image) override;
     void set_image(const RgbaImage& image) override;
+    void set_layers(const DesktopPetLayers& layers) override;
     void set_top_left(double x, double y) override;
     Rect frame() const override;
     void order_front() override;
@@ -43,29 +49,74 @@ class DesktopPetPanel : public DesktopPetSurface {
     void set_mouse_handler(std::function<void(const PetMouseEvent&)> handler) override {
         mouse_handler_ = std::move(handler);
     }
+    void set_screen_change_handler(std::function<void()> changed) override {
+        screen_changed_ = std::move(changed);
+    }
+    void set_hides_for_fullscreen(bool hides) override;
 
     GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+    // Pictures kept on the X server, one per pet layer seen (for tests).
+    size_t kept_pictures() const { return kept_.size(); }
 
   private:
+    struct SurfaceFree {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    struct RegionFree {
+        void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+    };
+    using OwnedSurface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+    using OwnedRegion = std::unique_ptr<cairo_region_t, RegionFree>;
+    // A layer drawn once into a pixmap of the X server, and its visible pixels; for a pet
+    // layer also the outline together with the countdown it was last shown with.
+    struct Picture {
+        OwnedSurface surface;
+        OwnedRegion region;
+        uint64_t outline_countdown_key = 0;
+        OwnedRegion outline;
+    };
+
     static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
     static void on_composited_changed(GdkScreen* screen, gpointer data);
+    static void on_monitors_changed(GdkScreen* screen, gpointer data);
+    static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent* event, gpointer data);
     bool composited() const;
-    void draw_picture();
+    Picture* picture_for(uint64_t key, const std::shared_ptr<const RgbaImage>& image);
+    bool draw_into(Picture& picture, const RgbaImage& image);
+    void reshape(cairo_region_t* outline);
+    void forget_pictures();
+    // Fullscreen: the active window (EWMH _NET_ACTIVE_WINDOW on the root) is followed by its
+    // property and structure events; while it is fullscreen on the pet's monitor the panel
+    // hides.
+    void follow_active_window();
+    bool active_window_covers_pet() const;
+    void update_fullscreen();
     void move_window();
     void deliver(PetMouseType type, double window_x, double window_y, double root_x, double root_y);
 
     GtkWidget* window_ = nullptr;
-    cairo_surface_t* picture_ = nullptr;
-    RgbaImage image_;
-    std::vector<uint8_t> shaped_mask_;  // the visible pixels the window is shaped to, if shaped
+    GdkWindow* root_ = nullptr;  // watched for work area and active window changes
+    unsigned long active_ = 0;   // the active window whose events this panel selected, if any
+    bool hides_for_fullscreen_ = true;
+    bool wanted_ = false;           // ordered front and not out since
+    bool over_fullscreen_ = false;  // hidden for a fullscreen window
+    DesktopPetLayers layers_;       // on screen
+    std::unordered_map<uint64_t, Picture> kept_;
+    uint64_t next_image_key_ = 0;  // keys of set_image's pictures count down from the top
+    Picture* pet_ = nullptr;
+    Picture countdown_;
+    uint64_t countdown_key_ = 0;
+    OwnedRegion shape_;  // the outline the window has now
+    bool shaped_ = false;
     double width_ = 120;
     double height_ = 120;
     double left_ = 0;  // top-left corner, screen points
     double top_ = 0;
     bool pressed_ = false;
     std::function<void(const PetMouseEvent&)> mouse_handler_;
+    std::function<void()> screen_changed_;
 };
 
 }  // namespace tandlet::platform::gtk

@@ -111,6 +111,34 @@ function useLaunchAtLogin() {
   return { ...state, toggle };
 }
 
+/** The desktop pet's fullscreen preference: its own key, read and saved at once by its own commands. */
+function useHideForFullscreen() {
+  const [state, setState] = useState({ enabled: true, busy: true });
+  const live = useRef(true);
+  useEffect(() => {
+    live.current = true;
+    invoke<boolean>("desktop_pet_fullscreen_get").then(
+      (enabled) => live.current && setState({ enabled: enabled !== false, busy: false }),
+      () => live.current && setState((s) => ({ ...s, busy: false })),
+    );
+    return () => {
+      live.current = false;
+    };
+  }, []);
+  const toggle = async () => {
+    if (state.busy) return;
+    const previous = state.enabled;
+    setState({ enabled: previous, busy: true });
+    try {
+      const enabled = await invoke<boolean>("desktop_pet_fullscreen_set", { hides: !previous });
+      if (live.current) setState({ enabled: enabled !== false, busy: false });
+    } catch {
+      if (live.current) setState({ enabled: previous, busy: false });
+    }
+  };
+  return { ...state, toggle };
+}
+
 /** One automatic check 10 s after the saved settings allow it, at most once a day. */
 function useAutomaticUpdateChecks() {
   const hasLoadedSettings = useStore(settings.store, (s) => s.hasLoadedSettings);
@@ -133,6 +161,7 @@ export function SettingsView() {
   const error = useStore(settings.store, (s) => s.error);
   const phase = useStore(timer.store, (s) => s.phase);
   const login = useLaunchAtLogin();
+  const fullscreen = useHideForFullscreen();
   useTimerSubscription();
   useAutomaticUpdateChecks();
   const shown = useShownOnce();
@@ -183,7 +212,7 @@ export function SettingsView() {
           <>
             <BuddyPanel t={t} draft={draft} edit={edit} petName={petName} phase={phase} selected={tab} />
             <FocusPanel t={t} draft={draft} edit={edit} petName={petName} selected={tab} />
-            <SystemPanel t={t} draft={draft} edit={edit} login={login} selected={tab} />
+            <SystemPanel t={t} draft={draft} edit={edit} login={login} fullscreen={fullscreen} selected={tab} />
           </>
         )}
       </main>
@@ -379,8 +408,12 @@ function SystemPanel({
   draft,
   edit,
   login,
+  fullscreen,
   selected,
-}: PanelProps & { login: { enabled: boolean; busy: boolean; toggle: () => Promise<void> } }) {
+}: PanelProps & {
+  login: { enabled: boolean; busy: boolean; toggle: () => Promise<void> };
+  fullscreen: { enabled: boolean; busy: boolean; toggle: () => Promise<void> };
+}) {
   const languages = LANGUAGES.map((value) => ({ value, label: t.languageLabels[value] }));
   return (
     <Panel tab="system" selected={selected}>
@@ -400,6 +433,10 @@ function SystemPanel({
             on={draft.showDesktopPetCountdown}
             onToggle={() => edit({ showDesktopPetCountdown: !draft.showDesktopPetCountdown })}
           />
+        </div>
+        <div class="lo-row">
+          <span class="lo-row-label">{t.hideForFullscreen}</span>
+          <Toggle label={t.hideForFullscreen} on={fullscreen.enabled} disabled={fullscreen.busy} onToggle={() => void fullscreen.toggle()} />
         </div>
         <div class="lo-row">
           <span class="lo-row-label">{t.autoCheckUpdates}</span>
