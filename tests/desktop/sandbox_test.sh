@@ -18,15 +18,7 @@ trap cleanup EXIT
 # WebKit's own switch would hide what the program decides.
 unset WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS
 
-failures=0
-check() { # what, expected, actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1: expected '$2', got '$3'"
-    failures=$((failures + 1))
-  else
-    echo "ok: $1"
-  fi
-}
+. "$(dirname "$0")/checks.sh"
 
 # Starts the program, waits for the timer window (no tray host here: it opens
 # as a window once its page has loaded) and checks that its page drew something.

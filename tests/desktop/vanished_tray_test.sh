@@ -14,15 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() { # what, expected, actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1: expected '$2', got '$3'"
-    failures=$((failures + 1))
-  else
-    echo "ok: $1"
-  fi
-}
+. "$(dirname "$0")/checks.sh"
 # Waits (bounded, generously for a loaded machine) until the command succeeds.
 wait_for() {
   for _ in $(seq 1 300); do

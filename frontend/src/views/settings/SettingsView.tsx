@@ -83,13 +83,22 @@ function useWorkingCopy() {
   return { draft, dirty, edit, save };
 }
 
-function useLaunchAtLogin() {
-  const [state, setState] = useState({ enabled: false, busy: true });
+/**
+ * A yes-or-no choice kept outside the settings record: read once when the view starts, and
+ * saved at once on each toggle, `write` answering what now holds. A failed save keeps the
+ * old value.
+ */
+function useStoredSwitch(
+  initial: boolean,
+  read: () => Promise<boolean>,
+  write: (next: boolean) => Promise<boolean>,
+) {
+  const [state, setState] = useState({ enabled: initial, busy: true });
   const live = useRef(true);
   useEffect(() => {
     live.current = true;
-    autostartIsEnabled().then(
-      (enabled) => live.current && setState({ enabled: enabled === true, busy: false }),
+    read().then(
+      (enabled) => live.current && setState({ enabled, busy: false }),
       () => live.current && setState((s) => ({ ...s, busy: false })),
     );
     return () => {
@@ -101,9 +110,8 @@ function useLaunchAtLogin() {
     const previous = state.enabled;
     setState({ enabled: previous, busy: true });
     try {
-      await (previous ? autostartDisable() : autostartEnable());
-      const enabled = await autostartIsEnabled();
-      if (live.current) setState({ enabled: enabled === true, busy: false });
+      const enabled = await write(!previous);
+      if (live.current) setState({ enabled, busy: false });
     } catch {
       if (live.current) setState({ enabled: previous, busy: false });
     }
@@ -111,32 +119,22 @@ function useLaunchAtLogin() {
   return { ...state, toggle };
 }
 
+const launchAtLoginIsOn = async () => (await autostartIsEnabled()) === true;
+
+function useLaunchAtLogin() {
+  return useStoredSwitch(false, launchAtLoginIsOn, async (next) => {
+    await (next ? autostartEnable() : autostartDisable());
+    return launchAtLoginIsOn();
+  });
+}
+
 /** The desktop pet's fullscreen preference: its own key, read and saved at once by its own commands. */
 function useHideForFullscreen() {
-  const [state, setState] = useState({ enabled: true, busy: true });
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    invoke<boolean>("desktop_pet_fullscreen_get").then(
-      (enabled) => live.current && setState({ enabled: enabled !== false, busy: false }),
-      () => live.current && setState((s) => ({ ...s, busy: false })),
-    );
-    return () => {
-      live.current = false;
-    };
-  }, []);
-  const toggle = async () => {
-    if (state.busy) return;
-    const previous = state.enabled;
-    setState({ enabled: previous, busy: true });
-    try {
-      const enabled = await invoke<boolean>("desktop_pet_fullscreen_set", { hides: !previous });
-      if (live.current) setState({ enabled: enabled !== false, busy: false });
-    } catch {
-      if (live.current) setState({ enabled: previous, busy: false });
-    }
-  };
-  return { ...state, toggle };
+  return useStoredSwitch(
+    true,
+    async () => (await invoke<boolean>("desktop_pet_fullscreen_get")) !== false,
+    async (hides) => (await invoke<boolean>("desktop_pet_fullscreen_set", { hides })) !== false,
+  );
 }
 
 /** One automatic check 10 s after the saved settings allow it, at most once a day. */
