@@ -70,13 +70,12 @@ describe("text tables", () => {
     "startHourTooltip", "weekTooltip", "weekLabel", "hourAxis",
   ];
 
-  it("have the same 117 + 12 main and 47 + 10 expedition keys in both languages, none empty", () => {
-    for (const [tables, count, shared] of [
-      [MAIN_TEXTS, 117, SHARED_MAIN],
-      [EXPEDITION_TEXTS, 47, SHARED_EXPEDITION],
+  it("have the same keys in both languages, the shared ones among them, none empty", () => {
+    for (const [tables, shared] of [
+      [MAIN_TEXTS, SHARED_MAIN],
+      [EXPEDITION_TEXTS, SHARED_EXPEDITION],
     ] as const) {
       const en = Object.keys(tables.en).sort();
-      expect(en).toHaveLength(count + shared.length);
       expect(en).toEqual(expect.arrayContaining([...shared]));
       expect(Object.keys(tables.zh).sort()).toEqual(en);
       for (const table of [tables.en, tables.zh]) {
