@@ -586,6 +586,23 @@ TEST_F(DesktopTest, CloseRequestGoesToTheHandlerAndTheWindowStays) {
     app().set_close_handler("activity", nullptr);
 }
 
+// The colours of a window's area in a photograph of the screen, sampled every third pixel.
+std::set<uint32_t> window_colours(const std::filesystem::path& photo, int x0, int y0, int width,
+                                  int height) {
+    std::set<uint32_t> colours;
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(photo.c_str(), nullptr);
+    if (!shot) return colours;
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    for (int y = y0; y < y0 + height && y < gdk_pixbuf_get_height(shot); y += 3)
+        for (int x = x0; x < x0 + width && x < gdk_pixbuf_get_width(shot); x += 3) {
+            const guchar* p = pixels + y * stride + x * channels;
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    g_object_unref(shot);
+    return colours;
+}
+
 // A shown window, photographed from the X server into the test's artefacts: the page drew
 // something (not one flat colour) where the window is.
 TEST_F(DesktopTest, ShownWindowIsDrawnOnScreen) {
@@ -602,22 +619,24 @@ TEST_F(DesktopTest, ShownWindowIsDrawnOnScreen) {
                           "return document.visibilityState;");
     ASSERT_TRUE(built.ok()) << built.error();
     EXPECT_EQ(*built, Json("visible").dump());
-    auto out = photograph_screen(view("settings"), "settings-window.png");
-    ASSERT_TRUE(out.ok()) << out.error();
-    GdkPixbuf* shot = gdk_pixbuf_new_from_file(out->c_str(), nullptr);
-    ASSERT_NE(shot, nullptr);
     auto position = app().inner_position("settings");
     ASSERT_TRUE(position.ok());
-    int x0 = position->x, y0 = position->y;
-    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-    int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    // The X server may show the newly mapped window a moment after the page has painted (a
+    // loaded machine): photographs are taken until one shows the page, for a while.
     std::set<uint32_t> colours;
-    for (int y = y0; y < y0 + 660 && y < gdk_pixbuf_get_height(shot); y += 3)
-        for (int x = x0; x < x0 + 440 && x < gdk_pixbuf_get_width(shot); x += 3) {
-            const guchar* p = pixels + y * stride + x * channels;
-            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-        }
-    g_object_unref(shot);
+    std::string failure;
+    spin_until(
+        [&] {
+            auto out = photograph_screen(view("settings"), "settings-window.png");
+            if (!out.ok()) {
+                failure = out.error();
+                return true;
+            }
+            colours = window_colours(*out, position->x, position->y, 440, 660);
+            return colours.size() > 8;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_GT(colours.size(), 8u) << "the window area is flat: nothing was drawn";
     ASSERT_TRUE(app().hide_window("settings").ok());
     EXPECT_EQ(*app().is_visible("settings"), false);
