@@ -36,11 +36,14 @@ icon_docked() {
   return 1
 }
 
-# tint2 shows its tray only under a window manager.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# tint2 makes its panel only once a window manager runs.
 openbox >/dev/null 2>&1 &
 pids+=("$!")
+check "window manager running" yes "$(wait_for wm_ready && echo yes || echo no)"
 start_tray
-wait_for xdotool search --class '^tint2$'
+check "tray running" yes "$(wait_for xdotool search --class '^tint2$' && echo yes || echo no)"
 "$program" 2>"$log" &
 pid=$!
 pids+=("$pid")
