@@ -59,8 +59,7 @@ describe("language resolution", () => {
 });
 
 describe("text tables", () => {
-  // The specified keys, and the texts that read the same in both languages and used to be
-  // written in the views.
+  // The texts that read the same in both languages and used to be written in the views.
   const SHARED_MAIN = [
     "customPreset", "themeLabels", "languageLabels", "checkForUpdatesIcon", "unsavedMark", "stepDown",
     "stepUp", "percent", "renderFailed", "notchUnavailable", "notchUnavailableReason", "notchPet",
@@ -93,7 +92,7 @@ describe("text tables", () => {
     }
   });
 
-  it("keep the specified wording of the texts that moved out of the views", () => {
+  it("keep the wording the views had for the texts that moved out of them", () => {
     const { en } = MAIN_TEXTS;
     const x = EXPEDITION_TEXTS.zh;
     expect([en.customPreset, en.themeLabels.warm, en.languageLabels.zh, en.checkForUpdatesIcon, en.unsavedMark]).toEqual([
