@@ -131,4 +131,12 @@ std::vector<uint8_t> desktop_pet_sprite_layer(const PetRgbaFrame& frame, PetSpec
     return canvas;
 }
 
+std::vector<uint8_t> desktop_pet_canvas(PetSpecies species, PetBehavior behavior, uint64_t n,
+                                        std::optional<std::string_view> countdown, PixelTheme theme,
+                                        uint32_t pet_opacity) {
+    const PetRgbaFrame frame = menu_bar_pet_rgba_frame_with_render_options(
+        species, behavior, n, std::nullopt, theme, true);
+    return compose_desktop_pet_canvas(frame, species, behavior, n, countdown, theme, pet_opacity);
+}
+
 }  // namespace tandlet::window

@@ -20,6 +20,12 @@ std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSp
                                                 std::optional<std::string_view> countdown,
                                                 PixelTheme theme, uint32_t pet_opacity);
 
+// The whole image for frame n, rendered and composed in one go: the reference the kept layers
+// and the window's pixels are held to.
+std::vector<uint8_t> desktop_pet_canvas(PetSpecies species, PetBehavior behavior, uint64_t n,
+                                        std::optional<std::string_view> countdown, PixelTheme theme,
+                                        uint32_t pet_opacity);
+
 // The two parts of that image on their own, each on a transparent canvas; they never share a
 // pixel. The countdown band, empty without glyphs:
 std::vector<uint8_t> desktop_pet_countdown_layer(std::string_view countdown, PixelTheme theme);

@@ -138,10 +138,8 @@ class DesktopPetWindow : public ::testing::Test {
     static std::vector<uint8_t> reference(PetSpecies species, PetBehavior behavior, uint64_t n,
                                           std::optional<std::string> countdown, PixelTheme theme,
                                           uint32_t opacity) {
-        const window::PetRgbaFrame frame = window::menu_bar_pet_rgba_frame_with_render_options(
-            species, behavior, n, std::nullopt, theme, true);
-        return window::compose_desktop_pet_canvas(
-            frame, species, behavior, n,
+        return window::desktop_pet_canvas(
+            species, behavior, n,
             countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme, opacity);
     }
 };
