@@ -24,6 +24,17 @@ using test_support::RecordingApp;
 
 namespace {
 
+// The schema batch as builds before the totals index ran it.
+constexpr const char* kEarlierSchema =
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "started_at TEXT NOT NULL, "
+    "ended_at TEXT NOT NULL, "
+    "focus_date TEXT NOT NULL, "
+    "duration_seconds INTEGER NOT NULL, "
+    "completed INTEGER NOT NULL DEFAULT 1);"
+    "CREATE INDEX IF NOT EXISTS idx_sessions_focus_date ON sessions(focus_date);";
+
 // Fixes the process's time zone for one test; POSIX rules need no zone database.
 class ScopedTimeZone {
   public:
@@ -274,15 +285,6 @@ TEST(DataHistory, ADatabaseFromBeforeTheTotalsIndexGainsItAndKeepsItsRows) {
     const auto db_path = r.dirs.path() / "data" / "tandlet.sqlite3";
     std::filesystem::create_directories(db_path.parent_path());
     // The schema batch as earlier builds ran it, and rows they wrote.
-    constexpr const char* kEarlierSchema =
-        "CREATE TABLE IF NOT EXISTS sessions ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "started_at TEXT NOT NULL, "
-        "ended_at TEXT NOT NULL, "
-        "focus_date TEXT NOT NULL, "
-        "duration_seconds INTEGER NOT NULL, "
-        "completed INTEGER NOT NULL DEFAULT 1);"
-        "CREATE INDEX IF NOT EXISTS idx_sessions_focus_date ON sessions(focus_date);";
     std::vector<std::string> before;
     {
         auto earlier = data::Connection::open(db_path.string());
@@ -326,13 +328,9 @@ TEST(DataHistory, AnOlderFileHeldByAWriterGainsTheIndexOnceTheWriterIsDone) {
     ASSERT_TRUE(writer.ok());
     ASSERT_TRUE(writer->set_busy_timeout(data::kBusyTimeoutMs).ok());
     // The file as earlier builds left it, then a write in progress on it.
+    ASSERT_TRUE(writer->execute_batch(kEarlierSchema).ok());
     ASSERT_TRUE(writer
-                    ->execute_batch("CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                    "started_at TEXT NOT NULL, ended_at TEXT NOT NULL, "
-                                    "focus_date TEXT NOT NULL, duration_seconds INTEGER NOT NULL, "
-                                    "completed INTEGER NOT NULL DEFAULT 1);"
-                                    "CREATE INDEX idx_sessions_focus_date ON sessions(focus_date);"
-                                    "BEGIN IMMEDIATE;"
+                    ->execute_batch("BEGIN IMMEDIATE;"
                                     "INSERT INTO sessions (started_at, ended_at, focus_date, "
                                     "duration_seconds) VALUES ('2025-03-07T09:00:00+01:00', 'x', "
                                     "'2025-03-07', 1500)")
@@ -361,13 +359,9 @@ TEST(DataHistory, AnOlderFileStaysReadableBesideAWriterThatHoldsItPastTheWait) {
     ASSERT_TRUE(writer.ok());
     // A file from before the totals index with one stored day, then a write that goes on
     // beyond every reader's wait.
+    ASSERT_TRUE(writer->execute_batch(kEarlierSchema).ok());
     ASSERT_TRUE(writer
-                    ->execute_batch("CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                    "started_at TEXT NOT NULL, ended_at TEXT NOT NULL, "
-                                    "focus_date TEXT NOT NULL, duration_seconds INTEGER NOT NULL, "
-                                    "completed INTEGER NOT NULL DEFAULT 1);"
-                                    "CREATE INDEX idx_sessions_focus_date ON sessions(focus_date);"
-                                    "INSERT INTO sessions (started_at, ended_at, focus_date, "
+                    ->execute_batch("INSERT INTO sessions (started_at, ended_at, focus_date, "
                                     "duration_seconds) VALUES ('2025-03-07T09:00:00+01:00', 'x', "
                                     "'2025-03-07', 1500);"
                                     "BEGIN IMMEDIATE;"
