@@ -1,6 +1,6 @@
 #include "desktop_pet/fullscreen_preference.h"
 
-#include "settings/settings_file.h"
+#include "settings/extra_keys.h"
 
 namespace tandlet::desktop_pet {
 
@@ -11,40 +11,21 @@ void tell_panel(platform::App& app, bool hides) {
     app.run_on_main([&app, hides] { app.desktop_pet_surface().set_hides_for_fullscreen(hides); });
 }
 
+const settings::ExtraKey& hides_key() {
+    static const settings::ExtraKey key =
+        settings::bool_key(kHidesForFullscreenKey, kHidesForFullscreenDefault);
+    return key;
+}
+
 }  // namespace
 
 Result<bool> read_hides_for_fullscreen(platform::App& app) {
-    auto path = window::settings_file_path(app);
-    if (!path) return std::move(path).take_error();
-    auto guard = window::lock_settings_io(window::settings_state(app).io);
-    if (!guard) return std::move(guard).take_error();
-    std::optional<SortedJson> stored = window::read_settings_object(*path);
-    if (!stored || !stored->contains(kHidesForFullscreenKey)) return kHidesForFullscreenDefault;
-    const SortedJson& value = (*stored)[kHidesForFullscreenKey];
-    if (value.is_boolean()) return value.get<bool>();
-    (*stored)[kHidesForFullscreenKey] = kHidesForFullscreenDefault;
-    if (Status written = window::write_json_atomically(*path, *stored); !written)
-        return std::move(written).take_error();
-    return kHidesForFullscreenDefault;
+    return settings::read_bool_key(app, hides_key());
 }
 
 Result<bool> write_hides_for_fullscreen(platform::App& app, bool hides) {
-    auto path = window::settings_file_path(app);
-    if (!path) return std::move(path).take_error();
-    {
-        auto guard = window::lock_settings_io(window::settings_state(app).io);
-        if (!guard) return std::move(guard).take_error();
-        std::optional<SortedJson> stored = window::read_settings_object(*path);
-        if (!stored) {
-            // Never a file the settings cannot be read from: the record it stands for, too.
-            auto settings = window::read_settings_unlocked(*path);
-            stored =
-                SortedJson(window::to_json(settings ? *settings : window::default_app_settings()));
-        }
-        (*stored)[kHidesForFullscreenKey] = hides;
-        if (Status written = window::write_json_atomically(*path, *stored); !written)
-            return std::move(written).take_error();
-    }
+    if (Status written = settings::write_extra_key(app, hides_key(), hides); !written)
+        return std::move(written).take_error();
     tell_panel(app, hides);
     return hides;
 }
