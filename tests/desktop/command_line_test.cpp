@@ -7,6 +7,9 @@
 #include <fstream>
 #include <regex>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include "app/desktop/command_line.h"
 #include "bus_peer.h"
 #include "common/identity.h"
@@ -332,7 +335,37 @@ TEST(OneInstance, TimerCommandsStartItAndLaterLaunchesHandTheirRequestsOver) {
     expect_not_started();
 }
 
+// A window manager that frames windows, as desktops do, for the length of a test.
+class FramingWindowManager {
+  public:
+    FramingWindowManager() {
+        const gchar* argv[] = {"openbox", "--sm-disable", nullptr};
+        const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                       G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, flags, nullptr, nullptr,
+                           &pid_, nullptr))
+            return;
+        running_ = spin_until([] {
+            return shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                   std::string::npos;
+        });
+    }
+    ~FramingWindowManager() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool running() const { return running_; }
+
+  private:
+    GPid pid_ = 0;
+    bool running_ = false;
+};
+
 TEST(OneInstance, TheIconRegistersWhenATrayHostAppearsAndTheTimerGoesBackUnderIt) {
+    // Framed as a normal window first, the timer must still open where it is put afterwards.
+    FramingWindowManager wm;
+    ASSERT_TRUE(wm.running());
     RunningProgram instance({});
     ASSERT_TRUE(spin_until([] { return shown("Tandlet Timer"); })) << instance.err();
 

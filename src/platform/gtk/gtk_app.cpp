@@ -76,6 +76,16 @@ struct PageWindowSignals {
 
 namespace {
 
+// GTK keeps a window's place from its first showing: once it has been shown and hidden, a
+// move asked for while it is hidden is not always the place it maps at (a window that was
+// centred once stays centred). The hidden X window is moved as well, so the window manager
+// maps it where it was asked to be.
+void move_window(GtkWidget* window, int x, int y) {
+    gtk_window_move(GTK_WINDOW(window), x, y);
+    if (gtk_widget_get_realized(window) && !gtk_widget_get_mapped(window))
+        gdk_window_move(gtk_widget_get_window(window), x, y);
+}
+
 void run_boxed(gpointer data) {
     auto* work = static_cast<std::function<void()>*>(data);
     // Work queued from other threads must never take the main loop down with it.
@@ -360,16 +370,15 @@ Status GtkApp::set_position(const std::string& label, PhysicalPosition position)
     auto w = find(label);
     if (!w) return std::move(w).take_error();
     double scale = gtk_widget_get_scale_factor((*w)->window);
-    gtk_window_move(GTK_WINDOW((*w)->window), int(std::lround(position.x / scale)),
-                    int(std::lround(position.y / scale)));
+    move_window((*w)->window, int(std::lround(position.x / scale)),
+                int(std::lround(position.y / scale)));
     return {};
 }
 
 Status GtkApp::set_logical_position(const std::string& label, LogicalPosition position) {
     auto w = find(label);
     if (!w) return std::move(w).take_error();
-    gtk_window_move(GTK_WINDOW((*w)->window), int(std::lround(position.x)),
-                    int(std::lround(position.y)));
+    move_window((*w)->window, int(std::lround(position.x)), int(std::lround(position.y)));
     return {};
 }
 
