@@ -28,6 +28,7 @@
 #include "platform/gtk/tray_host.h"
 #include "platform/gtk/tray_icon_image.h"
 #include "platform/gtk/xdg_autostart.h"
+#include "platform/gtk/xfce_tray_size.h"
 
 // Xlib names a type of its own Status, as a macro; ours is meant below.
 #include <X11/extensions/shape.h>
@@ -811,6 +812,83 @@ TEST(TrayIcon, ThePanelWithoutLabelsGetsTheMinutesInTheIconGnomeShellBesideIt) {
 }
 
 // The click rules must decide when a click on the panel also takes the popover's focus.
+// The sizes of the pictures the item offers, ascending.
+std::vector<int> offered_sizes(StandInWatcher& watcher, const SniTray& tray) {
+    std::vector<int> sizes;
+    GVariant* pixmaps = sni_property(watcher.peer, tray.bus_name(), "IconPixmap");
+    if (!pixmaps) return sizes;
+    for (gsize i = 0; i < g_variant_n_children(pixmaps); ++i) {
+        gint32 w = 0, h = 0;
+        g_variant_get_child(pixmaps, i, "(ii@ay)", &w, &h, nullptr);
+        sizes.push_back(w);
+    }
+    g_variant_unref(pixmaps);
+    return sizes;
+}
+
+inline constexpr const char* kXfconfXml = R"(<node>
+  <interface name="org.xfce.Xfconf">
+    <method name="GetAllProperties">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="a{sv}" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+
+TEST(TrayIcon, XfcesTrayGetsNoPictureLargerThanItsIconSize) {
+    // xfce4-panel draws the largest picture scaled to its icon size: the item offers none
+    // larger than the size its settings give, so the panel draws one as it is.
+    char own_name[16] = {};
+    prctl(PR_GET_NAME, own_name);
+    // The name xfce4-panel gives the process of its tray plugin.
+    prctl(PR_SET_NAME, "panel-6-systray");
+    struct Case {
+        std::optional<int> icon_size;  // in the panel's settings; none: no settings service
+        std::vector<int> offered;
+    };
+    for (const Case& c :
+         {Case{20, {16, 20}}, Case{std::nullopt, {16, 22}}, Case{32, {16, 22, 24, 32}}}) {
+        BusPeer settings;
+        if (c.icon_size) {
+            const int size = *c.icon_size;
+            settings.serve("/org/xfce/Xfconf", kXfconfXml,
+                           [size](const std::string&, GVariant* parameters, const std::string&) {
+                               const char* channel = nullptr;
+                               g_variant_get(parameters, "(&s&s)", &channel, nullptr);
+                               GVariantBuilder all;
+                               g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+                               g_variant_builder_add(&all, "{sv}", "/plugins/plugin-1",
+                                                     g_variant_new_string("clock"));
+                               g_variant_builder_add(&all, "{sv}", "/plugins/plugin-6",
+                                                     g_variant_new_string("systray"));
+                               g_variant_builder_add(&all, "{sv}", "/plugins/plugin-6/icon-size",
+                                                     g_variant_new_int32(size));
+                               return g_variant_new("(a{sv})", &all);
+                           });
+            ASSERT_TRUE(settings.own("org.xfce.Xfconf"));
+        }
+        SniTray tray;
+        tray.start();
+        StandInWatcher watcher;
+        ASSERT_TRUE(watcher.peer.own("org.kde.StatusNotifierWatcher"));
+        ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
+        show(tray, tray_pet_frame(PetSpecies::Fox, window::PetBehavior::Idle, 0, "24:13"));
+        std::vector<int> sizes;
+        EXPECT_TRUE(spin_for([&] {
+            sizes = offered_sizes(watcher, tray);
+            return sizes == c.offered;
+        })) << testing::PrintToString(sizes);
+        watcher.peer.release("org.kde.StatusNotifierWatcher");
+        ASSERT_TRUE(spin_for([&] { return !tray.registered(); }));
+        if (c.icon_size) settings.release("org.xfce.Xfconf");
+    }
+    prctl(PR_SET_NAME, own_name);
+    for (const char* panel : {"xfce4-panel", "panel-6-systray", "panel-12-systra"})
+        EXPECT_TRUE(platform::gtk::host_scales_largest_icon(panel)) << panel;
+    for (const char* other : {"plasmashell", "panel-6-clock", "panel--systray", "panel-6"})
+        EXPECT_FALSE(platform::gtk::host_scales_largest_icon(other)) << other;
+}
+
 TEST(FocusLossHides, ATrayClickJustBeforeOrAfterAFocusLossDecidesInstead) {
     using platform::gtk::FocusLossHides;
     int hidden = 0;

@@ -8,6 +8,7 @@
 #include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/tray_host.h"
 #include "platform/gtk/tray_icon_image.h"
+#include "platform/gtk/xfce_tray_size.h"
 
 // Xlib defines Status as a macro; the program's own Status is meant below.
 #include <gdk/gdkx.h>
@@ -91,6 +92,7 @@ std::vector<uint8_t> sni_argb_pixmap(const RgbaImage& image) {
 }
 
 SniTray::~SniTray() {
+    host_size_read_.reset();
     registration_.reset();
     if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
     if (node_) g_dbus_node_info_unref(node_);
@@ -137,12 +139,28 @@ void SniTray::start() {
     show_status_icon(true);
     registration_ = std::make_unique<SniRegistration>(
         bus_, kItemPath,
-        SniRegistration::Handlers{[this](bool registered) { registration_changed(registered); },
-                                  [this] { registration_refused(); },
-                                  [this](const std::string& process) {
-                                      labels_drawn_ = host_draws_labels(process);
-                                      update_icon();
-                                  }});
+        SniRegistration::Handlers{
+            [this](bool registered) { registration_changed(registered); },
+            [this] { registration_refused(); },
+            [this](const std::string& process) { watcher_process_known(process); }});
+}
+
+void SniTray::watcher_process_known(const std::string& process) {
+    labels_drawn_ = host_draws_labels(process);
+    host_size_read_.reset();
+    largest_icon_ = 0;
+    if (host_scales_largest_icon(process)) {
+        // Until the panel's settings answer, its default size.
+        largest_icon_ = kXfceTrayIconSizeDefault;
+        host_size_read_.reset(g_cancellable_new());
+        read_xfce_tray_icon_size(bus_, host_size_read_.get(), [this](int size) {
+            call_guarded("tray host handler failed", [&] {
+                largest_icon_ = size;
+                update_icon();
+            });
+        });
+    }
+    update_icon();
 }
 
 void SniTray::registration_changed(bool registered) {
@@ -150,6 +168,8 @@ void SniTray::registration_changed(bool registered) {
         show_status_icon(false);
     } else {
         labels_drawn_ = false;
+        largest_icon_ = 0;
+        host_size_read_.reset();
         show_status_icon(true);
     }
     report_visibility();
@@ -284,7 +304,7 @@ TrayIconArt SniTray::icon_art(bool minutes) const {
 void SniTray::update_icon() {
     const TrayIconArt art = icon_art(!labels_drawn_);
     std::vector<std::pair<int, std::vector<uint8_t>>> pixmaps;
-    for (int size : tray_icon_sizes(display_scale())) {
+    for (int size : tray_icon_sizes(display_scale(), largest_icon_)) {
         std::vector<uint8_t> argb = sni_argb_pixmap(tray_icon_at(art, size));
         if (!argb.empty()) pixmaps.emplace_back(size, std::move(argb));
     }

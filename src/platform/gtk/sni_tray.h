@@ -67,6 +67,7 @@ class SniTray {
     int registrations() const { return registration_ ? registration_->registrations() : 0; }
     // Whether the panel draws the label, so that the icon leaves the minutes out.
     bool labels_drawn() const { return labels_drawn_; }
+    int largest_icon() const { return largest_icon_; }
     bool status_icon_shown() const;
     // The text beside the icon: the countdown while one is shown, else the title.
     std::string label() const;
@@ -86,6 +87,7 @@ class SniTray {
     void emit(const char* signal, GVariant* parameters);
     void registration_changed(bool registered);
     void registration_refused();
+    void watcher_process_known(const std::string& process);
     TrayIconArt icon_art(bool minutes) const;
     GVariant* pixmaps_variant() const;
     std::string accessible_description() const;
@@ -111,6 +113,15 @@ class SniTray {
     std::unique_ptr<SniRegistration> registration_;
     std::string bus_name_;
     bool labels_drawn_ = false;
+    // The largest picture to offer (0: every size), for a panel that scales the largest.
+    int largest_icon_ = 0;
+    struct CancelAndUnref {
+        void operator()(GCancellable* c) const {
+            g_cancellable_cancel(c);
+            g_object_unref(c);
+        }
+    };
+    std::unique_ptr<GCancellable, CancelAndUnref> host_size_read_;
 
     RgbaImage frame_;
     RgbaImage pet_;  // the whole pet, when the frame's owner gives it

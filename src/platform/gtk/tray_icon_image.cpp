@@ -215,10 +215,15 @@ RgbaImage tray_icon_at(const TrayIconArt& art, int size) {
     return canvas.take();
 }
 
-std::vector<int> tray_icon_sizes(int scale) {
+std::vector<int> tray_icon_sizes(int scale, int largest) {
     std::vector<int> sizes(std::begin(kTrayIconSizes), std::end(kTrayIconSizes));
     if (scale > 1)
         for (int size : kTrayIconSizes) sizes.push_back(size * scale);
+    if (largest > 0) {
+        const int limit = largest * std::max(scale, 1);
+        std::erase_if(sizes, [limit](int size) { return size > limit; });
+        sizes.push_back(limit);
+    }
     std::sort(sizes.begin(), sizes.end());
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     return sizes;

@@ -52,6 +52,8 @@ TrayIconLayout tray_icon_layout(const TrayIconArt& art, int size);
 RgbaImage tray_icon_at(const TrayIconArt& art, int size);
 
 // Every size of kTrayIconSizes, and each times `scale` when it is above 1, in ascending order.
-std::vector<int> tray_icon_sizes(int scale);
+// With a `largest` size (for a panel that scales the largest picture to its icon size), none
+// above it times `scale`, and that size itself.
+std::vector<int> tray_icon_sizes(int scale, int largest = 0);
 
 }  // namespace tandlet::platform::gtk
