@@ -13,9 +13,10 @@ setup-tests:
 pages:
 	@if [ -f frontend/package.json ]; then npm --prefix frontend run build; fi
 
-# The build itself, for targets whose set-up has run.
+# The build itself, for targets whose set-up has run: built as the package is (see
+# scripts/package), so the package reuses these compiles.
 compile: pages
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DTANDLET_DISTRIBUTION_FLAGS=ON
 	cmake --build build -j $(JOBS)
 
 build: setup
