@@ -7,6 +7,11 @@ foreach(kind CFLAGS CPPFLAGS CXXFLAGS LDFLAGS)
   execute_process(COMMAND dpkg-buildflags --get ${kind} OUTPUT_VARIABLE debian_${kind}
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+# The path mapping, made for reproducible packages, names the checkout: without it every
+# clone and work tree of the sources shares the same compiles.
+foreach(kind CFLAGS CXXFLAGS)
+  string(REGEX REPLACE "-ffile-prefix-map=[^ ]*" "" debian_${kind} "${debian_${kind}}")
+endforeach()
 set(CMAKE_C_FLAGS "${CMAKE_C_FLAGS} ${debian_CFLAGS} ${debian_CPPFLAGS}")
 set(CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS} ${debian_CXXFLAGS} ${debian_CPPFLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} ${debian_LDFLAGS}")
