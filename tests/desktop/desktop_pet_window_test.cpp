@@ -237,6 +237,22 @@ TEST_F(DesktopPetWindow, ClicksBesideThePetReachTheWindowBelow) {
     panel.order_out();
 }
 
+// Without a window manager to keep it above, a window opened over the pet puts it under; the
+// pet comes back on top by itself, with no frame shown meanwhile.
+TEST_F(DesktopPetWindow, ComesBackAboveAWindowOpenedOverIt) {
+    show(PetSpecies::Fox, PetBehavior::Idle, 1, "7:00", PixelTheme::Tomato, 100);
+    panel.set_top_left(700, 1024 - 500);
+    panel.order_front();
+    ASSERT_TRUE(spin([&] { return gtk_widget_get_mapped(GTK_WIDGET(panel.window())); }));
+    settle();
+
+    WindowBelow over(700, 500, 120, 120);  // mapped last: on top of the stack
+    const std::vector<uint32_t> expected = expected_pixels(
+        reference(PetSpecies::Fox, PetBehavior::Idle, 1, "7:00", PixelTheme::Tomato, 100));
+    EXPECT_TRUE(spin([&] { return screen_pixels(700, 500) == expected; }));
+    panel.order_out();
+}
+
 // The owner hears of every change of the screen; what it then does (the placement rule over
 // the monitors as they are) is tested without X.
 TEST_F(DesktopPetWindow, ScreenChangesReachThePetsOwner) {
