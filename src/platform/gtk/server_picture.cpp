@@ -202,6 +202,7 @@ Pixmap ShapedWindowPainter::compose(const ServerPicture& pet, const ServerPictur
         GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display_);
         gdk_x11_display_error_trap_push(gdk_display);
         for (Pixmap& composed : composed_) {
+            if (composed == background_) background_ = None;  // never named again once freed
             if (composed != None) XFreePixmap(display_, composed);
             composed =
                 XCreatePixmap(display_, window_, pet.width(), pet.height(), unsigned(depth_));
