@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "desktop_pet/desktop_pet.h"
 #include "desktop_pet/desktop_pet_canvas.h"
 #include "desktop_pet/kept_layers.h"
 #include "main_loop.h"
 #include "pet/pet_sprite.h"
 #include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/gtk_monitors.h"
 
 // Xlib names a type of its own Status, as a macro; ours is meant below.
 #include <X11/Xatom.h>
@@ -237,6 +239,22 @@ TEST_F(DesktopPetWindow, ClicksBesideThePetReachTheWindowBelow) {
     panel.order_out();
 }
 
+// Without a window manager to keep it above, a window opened over the pet puts it under; the
+// pet comes back on top by itself, with no frame shown meanwhile.
+TEST_F(DesktopPetWindow, ComesBackAboveAWindowOpenedOverIt) {
+    show(PetSpecies::Fox, PetBehavior::Idle, 1, "7:00", PixelTheme::Tomato, 100);
+    panel.set_top_left(700, 1024 - 500);
+    panel.order_front();
+    ASSERT_TRUE(spin([&] { return gtk_widget_get_mapped(GTK_WIDGET(panel.window())); }));
+    settle();
+
+    WindowBelow over(700, 500, 120, 120);  // mapped last: on top of the stack
+    const std::vector<uint32_t> expected = expected_pixels(
+        reference(PetSpecies::Fox, PetBehavior::Idle, 1, "7:00", PixelTheme::Tomato, 100));
+    EXPECT_TRUE(spin([&] { return screen_pixels(700, 500) == expected; }));
+    panel.order_out();
+}
+
 // The owner hears of every change of the screen; what it then does (the placement rule over
 // the monitors as they are) is tested without X.
 TEST_F(DesktopPetWindow, ScreenChangesReachThePetsOwner) {
@@ -339,6 +357,63 @@ TEST_F(DesktopPetWindow, HidesWhileTheActiveWindowIsFullscreen) {
     video.make_active(false);
     settle();
     EXPECT_FALSE(gtk_widget_get_visible(widget));
+}
+
+// Runs a command line to its end; false when it could not run or failed.
+bool run(const std::string& command) {
+    gint status = 0;
+    return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
+// The window's top-left corner on the screen.
+std::pair<int, int> root_position(GtkWindow* window) {
+    Display* display = x_display();
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window))),
+                          DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+// Xvfb has one output. Monitors defined with xrandr --setmonitor never reach GDK (it reads
+// them only on a screen change, and skips those without an output), so the monitor that goes
+// away here is the output's 1280 x 1024 mode, replaced by an 800 x 600 one: the pet's place is
+// on no monitor any more. (Without a window manager GDK takes no _NET_WORKAREA, so the work
+// area is the whole monitor; panels are the placement rule's tests.) The pet's owner moves it
+// as the program does, by the placement rule over GDK's monitors.
+TEST_F(DesktopPetWindow, APetWhoseMonitorWentIsMovedInsideTheWorkAreaLeft) {
+    show(PetSpecies::Rabbit, PetBehavior::Idle, 1, std::nullopt, PixelTheme::Tomato, 100);
+    panel.set_screen_change_handler([&] {
+        const platform::Rect frame = panel.frame();
+        const auto inside = window::desktop_pet_inside_work_area({frame.x, frame.y + frame.height},
+                                                                 platform::gtk::gdk_monitors());
+        if (inside) panel.set_top_left(inside->x, inside->y);
+    });
+    panel.set_top_left(1100, 1024 - 800);  // root (1100, 800): the bottom-right corner
+    panel.order_front();
+    ASSERT_TRUE(spin([&] { return root_position(panel.window()) == std::make_pair(1100, 800); }));
+
+    ASSERT_TRUE(run("xrandr --newmode tandlet_800x600 40 800 840 968 1056 600 601 605 628") &&
+                run("xrandr --addmode screen tandlet_800x600") &&
+                run("xrandr --output screen --mode tandlet_800x600"));
+
+    // The nearest place wholly inside the 800 x 600 work area.
+    EXPECT_TRUE(spin([&] { return root_position(panel.window()) == std::make_pair(680, 480); }))
+        << root_position(panel.window()).first << "," << root_position(panel.window()).second;
+    const std::vector<uint32_t> expected = expected_pixels(
+        reference(PetSpecies::Rabbit, PetBehavior::Idle, 1, std::nullopt, PixelTheme::Tomato, 100));
+    std::vector<uint32_t> seen;
+    EXPECT_TRUE(spin([&] {
+        seen = screen_pixels(680, 480);
+        // Beside the pet is the root window's black, not the magenta of the other tests.
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (expected[i] == kBelow && seen[i] == 0) seen[i] = kBelow;
+        return seen == expected;
+    })) << "the pet is drawn where it went";
+
+    EXPECT_TRUE(run("xrandr --output screen --mode 1280x1024"));
+    panel.order_out();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/gtk/server_picture.h"
+
 // Xlib names a type of its own Status, as a macro; ours is meant below.
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
@@ -19,52 +21,11 @@ bool well_formed(const RgbaImage& image) {
            image.rgba.size() == size_t(image.width) * image.height * 4;
 }
 
-// Cairo wants premultiplied ARGB in native-endian 32-bit words. `opaque` draws every visible
-// pixel at full strength, for a screen that cannot blend.
-void fill_premultiplied(cairo_surface_t* surface, const RgbaImage& image, bool opaque) {
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const uint8_t* p = image.rgba.data();
-    for (uint32_t y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-        for (uint32_t x = 0; x < image.width; ++x, p += 4) {
-            const uint32_t a = opaque && p[3] != 0 ? 255 : p[3];
-            // Pixel art is almost all clear or solid pixels, which need no arithmetic.
-            if (a == 0) {
-                row[x] = 0;
-            } else if (a == 255) {
-                row[x] = 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-            } else {
-                auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-                row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
-            }
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-}
-
-// The visible pixels as one rectangle per run of a row, made in one go: a union per run
-// would rebuild the region for every run.
-cairo_region_t* region_of(const RgbaImage& image) {
-    std::vector<cairo_rectangle_int_t> runs;
-    for (uint32_t y = 0; y < image.height; ++y) {
-        const uint8_t* row = image.rgba.data() + size_t(y) * image.width * 4;
-        for (uint32_t x = 0; x < image.width;) {
-            if (row[x * 4 + 3] == 0) {
-                ++x;
-                continue;
-            }
-            const uint32_t start = x;
-            while (x < image.width && row[x * 4 + 3] != 0) ++x;
-            runs.push_back({int(start), int(y), int(x - start), 1});
-        }
-    }
-    return cairo_region_create_rectangles(runs.data(), int(runs.size()));
-}
-
 // More pet pictures than a species and behaviour have: the settings changed meanwhile.
 constexpr size_t kMaxKeptPictures = 128;
+
+// Two windows that both raise themselves when covered trade places at most this often.
+constexpr int64_t kCoveredRaiseGapUs = 250'000;
 
 }  // namespace
 
@@ -78,6 +39,8 @@ PointFrame primary_point_frame() {
     gdk_monitor_get_geometry(primary, &geometry);
     return {double(geometry.x), double(geometry.y + geometry.height)};
 }
+
+DesktopPetPanel::DesktopPetPanel() = default;
 
 DesktopPetPanel::~DesktopPetPanel() {
     if (root_) gdk_window_remove_filter(nullptr, on_x_event, this);
@@ -121,14 +84,16 @@ Status DesktopPetPanel::create(const RgbaImage& image) {
     g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), this);
     g_signal_connect(screen, "monitors-changed", G_CALLBACK(on_monitors_changed), this);
     g_signal_connect(screen, "size-changed", G_CALLBACK(on_monitors_changed), this);
-    // A panel added, moved or resized changes the root window's _NET_WORKAREA.
+    // A panel added, moved or resized changes the root window's _NET_WORKAREA; the root's
+    // children are the windows that may come over the panel.
     root_ = gdk_screen_get_root_window(screen);
-    gdk_window_set_events(root_,
-                          GdkEventMask(gdk_window_get_events(root_) | GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_set_events(root_, GdkEventMask(gdk_window_get_events(root_) |
+                                              GDK_PROPERTY_CHANGE_MASK | GDK_SUBSTRUCTURE_MASK));
     gdk_window_add_filter(nullptr, on_x_event, this);
     // The pictures are pixmaps like the window: it needs its X window first.
     gtk_widget_realize(window);
     window_ = window;
+    painter_ = std::make_unique<ShapedWindowPainter>(gtk_widget_get_window(window));
     set_image(image);
     follow_active_window();
     return {};
@@ -142,94 +107,67 @@ void DesktopPetPanel::set_image(const RgbaImage& image) {
         return;
     // Keys given by the pet's owner count up from 1; these count down from the top and are
     // not kept beyond the next picture.
-    if (next_image_key_ != 0 && kept_.erase(next_image_key_) != 0 &&
-        layers_.pet_key == next_image_key_)
-        pet_ = nullptr;
+    if (next_image_key_ != 0 && kept_.count(next_image_key_) != 0) {
+        if (layers_.pet_key == next_image_key_) {
+            if (painter_) painter_->forget();
+            pet_ = nullptr;
+        }
+        kept_.erase(next_image_key_);
+    }
     next_image_key_ = next_image_key_ == 0 ? UINT64_MAX : next_image_key_ - 1;
     set_layers({next_image_key_, std::make_shared<const RgbaImage>(image), 0, nullptr});
 }
 
-bool DesktopPetPanel::draw_into(Picture& picture, const RgbaImage& image) {
-    if (!well_formed(image) || !window_) return false;
-    GdkWindow* gdk = gtk_widget_get_window(window_);
-    if (!gdk) return false;
-    OwnedSurface pixels(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height)));
-    if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return false;
-    fill_premultiplied(pixels.get(), image, !composited());
-    OwnedSurface kept(gdk_window_create_similar_surface(gdk, CAIRO_CONTENT_COLOR_ALPHA,
-                                                        int(image.width), int(image.height)));
-    if (cairo_surface_status(kept.get()) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_t* cr = cairo_create(kept.get());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, pixels.get(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    picture.surface = std::move(kept);
-    picture.region.reset(region_of(image));
-    picture.outline.reset();
-    picture.outline_countdown_key = 0;
-    return true;
+std::unique_ptr<ServerPicture> DesktopPetPanel::make_picture(const RgbaImage& image) const {
+    GdkWindow* gdk = window_ ? gtk_widget_get_window(window_) : nullptr;
+    if (!gdk) return nullptr;
+    return ServerPicture::make(gdk, image, !composited());
 }
 
-DesktopPetPanel::Picture* DesktopPetPanel::picture_for(
-    uint64_t key, const std::shared_ptr<const RgbaImage>& image) {
-    if (auto found = kept_.find(key); found != kept_.end()) return &found->second;
+ServerPicture* DesktopPetPanel::picture_for(uint64_t key,
+                                            const std::shared_ptr<const RgbaImage>& image) {
+    if (auto found = kept_.find(key); found != kept_.end()) return found->second.get();
     if (!image) return nullptr;
-    Picture picture;
-    if (!draw_into(picture, *image)) return nullptr;
+    std::unique_ptr<ServerPicture> picture = make_picture(*image);
+    if (!picture) return nullptr;
     if (kept_.size() >= kMaxKeptPictures) {
+        painter_->forget();
         kept_.clear();
         pet_ = nullptr;
     }
-    return &kept_.emplace(key, std::move(picture)).first->second;
+    return kept_.emplace(key, std::move(picture)).first->second.get();
 }
 
 void DesktopPetPanel::set_layers(const DesktopPetLayers& layers) {
-    if (!window_) return;
-    Picture* pet = picture_for(layers.pet_key, layers.pet);
+    if (!window_ || !painter_) return;
+    ServerPicture* pet = picture_for(layers.pet_key, layers.pet);
     if (!pet) return;  // a malformed frame leaves the last good one on screen
     const bool same = pet == pet_ && layers.countdown_key == countdown_key_;
     if (layers.countdown_key != countdown_key_) {
-        countdown_ = Picture{};
-        countdown_key_ = 0;
-        if (layers.countdown && draw_into(countdown_, *layers.countdown))
-            countdown_key_ = layers.countdown_key;
+        // The countdown changes once a second: its pixmap is drawn again rather than made
+        // anew. The frame on screen holds a copy of it, never the pixmap itself.
+        const bool redrawn =
+            countdown_ && layers.countdown && countdown_->redraw(*layers.countdown, !composited());
+        if (!redrawn) countdown_ = layers.countdown ? make_picture(*layers.countdown) : nullptr;
+        countdown_key_ = countdown_ ? layers.countdown_key : 0;
     }
     pet_ = pet;
     layers_ = layers;
-    if (same) return;
-    // The outline of pet and countdown together, worked out once per pair.
-    if (!countdown_.region) {
-        reshape(pet->region.get());
-    } else {
-        if (!pet->outline || pet->outline_countdown_key != countdown_key_) {
-            pet->outline.reset(cairo_region_copy(pet->region.get()));
-            cairo_region_union(pet->outline.get(), countdown_.region.get());
-            pet->outline_countdown_key = countdown_key_;
-        }
-        reshape(pet->outline.get());
-    }
-    gtk_widget_queue_draw(window_);
+    if (!same) show_pictures();
 }
 
-void DesktopPetPanel::reshape(cairo_region_t* outline) {
-    const bool shaped = !composited();
-    if (shape_ && shaped == shaped_ && cairo_region_equal(shape_.get(), outline)) return;
-    // Without a compositor the window is cut to the outline; with one it is drawn
-    // transparent. Either way only the outline takes the pointer.
-    gtk_widget_shape_combine_region(window_, shaped ? outline : nullptr);
-    gtk_widget_input_shape_combine_region(window_, outline);
-    shape_.reset(cairo_region_copy(outline));
-    shaped_ = shaped;
+void DesktopPetPanel::show_pictures() {
+    if (!pet_ || !painter_) return;
+    painter_->show(*pet_, countdown_.get(), !composited());
+    painter_->flush();
 }
 
 void DesktopPetPanel::forget_pictures() {
+    if (painter_) painter_->forget();
     kept_.clear();
     pet_ = nullptr;
-    countdown_ = Picture{};
+    countdown_.reset();
     countdown_key_ = 0;
-    shape_.reset();
 }
 
 bool DesktopPetPanel::composited() const {
@@ -282,6 +220,23 @@ GdkFilterReturn DesktopPetPanel::on_x_event(GdkXEvent* xevent, GdkEvent*, gpoint
     auto* self = static_cast<DesktopPetPanel*>(data);
     const auto* event = static_cast<const XEvent*>(xevent);
     const Window root = self->root_ ? GDK_WINDOW_XID(self->root_) : None;
+    const Window own = self->painter_ ? self->painter_->window() : None;
+    if (event->type == Expose && event->xexpose.window == own) {
+        // The X server paints the frame from the background; GTK need not draw it again.
+        if (event->xexpose.count == 0) self->painter_->repaint();
+        return GDK_FILTER_REMOVE;
+    }
+    if (event->type == MapNotify && event->xmap.event == root) {
+        self->follow_stacking(event->xmap.window, event->xmap.override_redirect, std::nullopt);
+        return GDK_FILTER_CONTINUE;
+    }
+    if (event->type == ConfigureNotify && event->xconfigure.event == root) {
+        const XConfigureEvent& e = event->xconfigure;
+        self->follow_stacking(
+            e.window, e.override_redirect,
+            GdkRectangle{e.x, e.y, e.width + 2 * e.border_width, e.height + 2 * e.border_width});
+        return GDK_FILTER_CONTINUE;
+    }
     if (event->type == PropertyNotify && event->xproperty.window == root) {
         if (event->xproperty.atom == atom("_NET_WORKAREA")) {
             on_monitors_changed(nullptr, data);
@@ -399,11 +354,48 @@ void DesktopPetPanel::order_front() {
     if (!window_) return;
     wanted_ = true;
     if (over_fullscreen_) return;  // back when the fullscreen window is gone
+    // Above the others when it appears; after that the window manager keeps it above (it
+    // asked to be), and without one raise_when_covered() does. A raise at every frame
+    // would cost the X server and the window manager a restack each time.
+    bool raise = raise_due_;
     if (!gtk_widget_get_visible(window_)) {
         gtk_widget_show(window_);
         // Shown windows may be placed by the window manager: put it back where it belongs.
         move_window();
+        raise = true;
     }
+    raise_due_ = false;
+    if (GdkWindow* gdk = gtk_widget_get_window(window_); gdk && raise) gdk_window_raise(gdk);
+}
+
+void DesktopPetPanel::follow_stacking(unsigned long window, bool override_redirect,
+                                      std::optional<GdkRectangle> box) {
+    const Window own = painter_ ? painter_->window() : None;
+    if (window == own) {
+        if (box) own_box_ = *box;
+        return;
+    }
+    // A window manager that keeps windows above others keeps the panel there: it asked to
+    // be. Menus and tooltips (override-redirect) belong above the panel while they are open.
+    if (override_redirect || !window_ || !gtk_widget_get_visible(window_)) return;
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (gdk_x11_screen_supports_net_wm_hint(screen,
+                                            gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE")))
+        return;
+    // A window mapped is at the top of the stack and may be over the panel; one moved or
+    // restacked is, if it overlaps it.
+    if (box && !gdk_rectangle_intersect(&*box, &own_box_, nullptr)) return;
+    raise_when_covered();
+}
+
+void DesktopPetPanel::raise_when_covered() {
+    const int64_t now = g_get_monotonic_time();
+    if (covered_raise_us_ != 0 && now - covered_raise_us_ < kCoveredRaiseGapUs) {
+        raise_due_ = true;  // the next frame raises it
+        return;
+    }
+    covered_raise_us_ = now;
+    raise_due_ = false;
     if (GdkWindow* gdk = gtk_widget_get_window(window_)) gdk_window_raise(gdk);
 }
 
@@ -419,9 +411,9 @@ gboolean DesktopPetPanel::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     // Two layers that share no pixel: the countdown over the pet is their union.
-    for (Picture* picture : {self->pet_, &self->countdown_}) {
-        if (!picture || !picture->surface) continue;
-        cairo_set_source_surface(cr, picture->surface.get(), 0, 0);
+    for (ServerPicture* picture : {self->pet_, self->countdown_.get()}) {
+        if (!picture || !picture->surface()) continue;
+        cairo_set_source_surface(cr, picture->surface(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

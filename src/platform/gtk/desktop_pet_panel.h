@@ -6,12 +6,15 @@
 // compositor the X server cannot show transparency: the window is then shaped to the pet's
 // visible pixels (X Shape), which it draws opaque. Either way only those pixels take the
 // pointer: a click beside the pet reaches the window below. Each picture is drawn once into
-// a pixmap on the X server and kept, so showing it again is one copy there. While the active
-// window on its monitor is fullscreen, the panel hides. Main thread only.
+// a pixmap on the X server and kept; a frame is then the window's background, which the X
+// server paints. It is raised when shown and, without a window manager to keep it above,
+// when another window comes over it; not at every frame. While the active window on its monitor is
+// fullscreen, the panel hides. Main thread only.
 #include <gtk/gtk.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -31,9 +34,12 @@ struct PointFrame {
 };
 PointFrame primary_point_frame();
 
+class ServerPicture;
+class ShapedWindowPainter;
+
 class DesktopPetPanel : public DesktopPetSurface {
   public:
-    DesktopPetPanel() = default;
+    DesktopPetPanel();
     ~DesktopPetPanel() override;
     DesktopPetPanel(const DesktopPetPanel&) = delete;
     DesktopPetPanel& operator=(const DesktopPetPanel&) = delete;
@@ -59,23 +65,6 @@ class DesktopPetPanel : public DesktopPetSurface {
     size_t kept_pictures() const { return kept_.size(); }
 
   private:
-    struct SurfaceFree {
-        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-    };
-    struct RegionFree {
-        void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
-    };
-    using OwnedSurface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
-    using OwnedRegion = std::unique_ptr<cairo_region_t, RegionFree>;
-    // A layer drawn once into a pixmap of the X server, and its visible pixels; for a pet
-    // layer also the outline together with the countdown it was last shown with.
-    struct Picture {
-        OwnedSurface surface;
-        OwnedRegion region;
-        uint64_t outline_countdown_key = 0;
-        OwnedRegion outline;
-    };
-
     static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
@@ -83,10 +72,17 @@ class DesktopPetPanel : public DesktopPetSurface {
     static void on_monitors_changed(GdkScreen* screen, gpointer data);
     static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent* event, gpointer data);
     bool composited() const;
-    Picture* picture_for(uint64_t key, const std::shared_ptr<const RgbaImage>& image);
-    bool draw_into(Picture& picture, const RgbaImage& image);
-    void reshape(cairo_region_t* outline);
+    ServerPicture* picture_for(uint64_t key, const std::shared_ptr<const RgbaImage>& image);
+    std::unique_ptr<ServerPicture> make_picture(const RgbaImage& image) const;
+    void show_pictures();
     void forget_pictures();
+    // Without a window manager that keeps it above, a window mapped or moved over the panel
+    // raises it again, at most every so often, so that two windows that both want to be on
+    // top do not trade places without end.
+    // A root window's child `window` mapped (no box) or moved or restacked to `box`.
+    void follow_stacking(unsigned long window, bool override_redirect,
+                         std::optional<GdkRectangle> box);
+    void raise_when_covered();
     // Fullscreen: the active window (EWMH _NET_ACTIVE_WINDOW on the root) is followed by its
     // property and structure events; while it is fullscreen on the pet's monitor the panel
     // hides.
@@ -103,13 +99,15 @@ class DesktopPetPanel : public DesktopPetSurface {
     bool wanted_ = false;           // ordered front and not out since
     bool over_fullscreen_ = false;  // hidden for a fullscreen window
     DesktopPetLayers layers_;       // on screen
-    std::unordered_map<uint64_t, Picture> kept_;
+    std::unordered_map<uint64_t, std::unique_ptr<ServerPicture>> kept_;
     uint64_t next_image_key_ = 0;  // keys of set_image's pictures count down from the top
-    Picture* pet_ = nullptr;
-    Picture countdown_;
+    ServerPicture* pet_ = nullptr;
+    std::unique_ptr<ServerPicture> countdown_;
     uint64_t countdown_key_ = 0;
-    OwnedRegion shape_;  // the outline the window has now
-    bool shaped_ = false;
+    std::unique_ptr<ShapedWindowPainter> painter_;
+    GdkRectangle own_box_{-(1 << 19), -(1 << 19), 1 << 20, 1 << 20};  // root coordinates
+    int64_t covered_raise_us_ = 0;  // monotonic time of the last raise for a covering window
+    bool raise_due_ = false;        // covered again too soon: raised at the next frame
     double width_ = 120;
     double height_ = 120;
     double left_ = 0;  // top-left corner, screen points
