@@ -44,16 +44,16 @@ cpu_ticks() {
   done
   echo "$t"
 }
-switches() { # every thread's voluntary and involuntary switches, summed
-  local s=0
+thread_switches() { # "tid count" for every thread of the tree: voluntary and involuntary switches
   for p in $(tree "$1"); do
     for task in /proc/"$p"/task/*; do
-      local v
-      v=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$task"/status 2>/dev/null || echo 0)
-      s=$((s + ${v:-0}))
+      awk -v tid="${task##*/}" '/ctxt_switches/ {s += $2} END {if (NR) print tid, s}' \
+        "$task"/status 2>/dev/null || true
     done
-  done
-  echo "$s"
+  done | LC_ALL=C sort
+}
+switches_between() { # FILE0 FILE1: switches made in between by the threads alive at the end
+  LC_ALL=C join -a 2 -o 0,1.2,2.2 -e 0 "$1" "$2" | awk '{s += $3 - $2} END {print s + 0}'
 }
 
 write_settings() { # "" or the extra keys
@@ -90,13 +90,15 @@ measure() { # LABEL EXTRA_KEYS
   pid=$!
   for _ in $(seq 1 600); do grep -q '^ready ' "$out" && break; sleep 0.05; done
   sleep 10
-  local c0 s0 c1 s1
+  local c0 c1 sw
   c0=$(cpu_ticks "$pid")
-  s0=$(switches "$pid")
+  thread_switches "$pid" >"$out.s0"
   sleep "$seconds"
   c1=$(cpu_ticks "$pid")
-  s1=$(switches "$pid")
-  awk -v d=$((c1 - c0)) -v sw=$((s1 - s0)) -v hz="$ticks" -v s="$seconds" -v label="$1" \
+  thread_switches "$pid" >"$out.s1"
+  sw=$(switches_between "$out.s0" "$out.s1")
+  rm -f "$out.s0" "$out.s1"
+  awk -v d=$((c1 - c0)) -v sw="$sw" -v hz="$ticks" -v s="$seconds" -v label="$1" \
     -v dnd="$(dunstctl is-paused)" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
     'BEGIN {printf "%s, %d s: CPU %.3f%% of one core, %.1f context switches/s (dunst paused: %s; load average %s)\n",
             label, s, 100 * d / hz / s, sw / s, dnd, load}'
