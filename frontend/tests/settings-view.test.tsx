@@ -367,6 +367,54 @@ describe("loadout view", () => {
     expect(unsaved()).toBeNull(); // not part of the saved settings
   });
 
+  const QUIET = { quietFocus: false, pauseMusic: false, playSounds: true };
+  it.each([
+    ["quietFocus", "DO NOT DISTURB WHILE FOCUSING", false],
+    ["pauseMusic", "PAUSE MUSIC FOR BREAKS", false],
+    ["playSounds", "CHIME AT THE END OF A PHASE", true],
+    ["quietFocus", "DO NOT DISTURB WHILE FOCUSING", true],
+    ["playSounds", "CHIME AT THE END OF A PHASE", false],
+  ])("%s, its own key: shown as stored (%s = %s) and saved at once", async (key, label, stored) => {
+    await mount({
+      quiet_focus_get: { ...QUIET, [key]: stored },
+      quiet_focus_set: (args: Record<string, unknown>) => ({ ...QUIET, [key]: stored, ...args }),
+    });
+    await click(buttonByText("SYSTEM"));
+    const toggle = byLabel(label);
+    expect(toggle.tagName).toBe("BUTTON"); // reached with Tab, pressed with Enter or Space
+    expect(toggle.getAttribute("aria-pressed")).toBe(String(stored));
+    await click(toggle);
+    expect(h.calls.filter((c) => c.cmd === "quiet_focus_set").map((c) => c.args)).toEqual([{ [key]: !stored }]);
+    expect(toggle.getAttribute("aria-pressed")).toBe(String(!stored));
+    expect(unsaved()).toBeNull(); // not part of the saved settings
+  });
+
+  it.each([
+    ["refused", new Error("invalid value for quietFocus: 1"), "false"],
+    ["answered without the key", {}, "false"],
+  ])("a quiet focus save that is %s shows what holds", async (_, reply, shown) => {
+    await mount({ quiet_focus_get: QUIET, quiet_focus_set: reply as Reply });
+    await click(buttonByText("SYSTEM"));
+    const toggle = byLabel("DO NOT DISTURB WHILE FOCUSING");
+    await click(toggle);
+    expect(toggle.getAttribute("aria-pressed")).toBe(shown);
+    expect(toggle.disabled).toBe(false);
+  });
+
+  it("shows the quiet focus defaults when the back end cannot answer", async () => {
+    await mount({ quiet_focus_get: new Error("Settings I/O lock is poisoned") });
+    await click(buttonByText("SYSTEM"));
+    expect(byLabel("DO NOT DISTURB WHILE FOCUSING").getAttribute("aria-pressed")).toBe("false");
+    expect(byLabel("PAUSE MUSIC FOR BREAKS").getAttribute("aria-pressed")).toBe("false");
+    expect(byLabel("CHIME AT THE END OF A PHASE").getAttribute("aria-pressed")).toBe("true");
+  });
+
+  it("names the quiet focus rows in Chinese", async () => {
+    await mount({ settings_get: { ...SAVED, language: "zh" }, quiet_focus_get: QUIET });
+    await click(buttonByText("系统"));
+    for (const label of ["专注时开启勿扰模式", "休息时暂停音乐", "阶段结束时播放提示音"]) expect(byLabel(label)).not.toBeNull();
+  });
+
   it("leaves launch at login off and usable when the first query fails", async () => {
     await mount({ "autostart:is_enabled": new Error("no launch agent") });
     const toggle = byLabel("LAUNCH AT LOGIN");

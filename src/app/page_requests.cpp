@@ -11,6 +11,7 @@
 #include "desktop_pet/fullscreen_preference.h"
 #include "display_mode/notch.h"
 #include "history/commands.h"
+#include "quiet_focus/preferences.h"
 #include "settings/settings_commands.h"
 #include "timer/commands.h"
 #include "update/update.h"
@@ -28,6 +29,7 @@ const CommandTable& application_commands() {
         window::register_settings_commands(t);
         window::register_update_commands(t);
         desktop_pet::register_fullscreen_preference_commands(t);
+        quiet_focus::register_quiet_focus_commands(t);
         return t;
     }();
     return table;

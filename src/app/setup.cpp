@@ -12,6 +12,7 @@
 #include "history/recorder.h"
 #include "notifications/notify.h"
 #include "pet/pet.h"
+#include "quiet_focus/quiet_focus.h"
 #include "settings/settings.h"
 #include "settings/settings_commands.h"
 #include "timer/commands.h"
@@ -26,8 +27,24 @@ void register_managed_state(platform::App& app) {
     // The features below the display modes, the tray and the notifications reach them only
     // through these hooks, wired here.
     auto timer_state = std::make_shared<timer::TimerState>();
-    timer_state->announce_phase_end = system::notify_phase_change_if_enabled;
+    // A quiet focus period keeps the desktop in step with the timer; at a phase end the
+    // music pauses before the notification, and the chime follows it.
+    timer_state->changed = [](platform::App& app, const timer::TimerSnapshot& after) {
+        if (auto* quiet = app.state<quiet_focus::QuietFocusState>()) quiet->timer_changed(after);
+    };
+    timer_state->announce_phase_end = [](platform::App& app, const timer::TimerSnapshot& after) {
+        auto* quiet = app.state<quiet_focus::QuietFocusState>();
+        if (!quiet) {
+            system::notify_phase_change_if_enabled(app, after);
+            return;
+        }
+        if (after.phase != timer::TimerPhase::Focus) quiet->pause_music_for_break();
+        const bool sounds = quiet->preferences().play_sounds;
+        if (system::notify_phase_change_if_enabled(app, after, sounds))
+            quiet->chime_if_unheard(system::kNotificationSound);
+    };
     app.manage(std::move(timer_state));
+    app.manage(std::make_shared<quiet_focus::QuietFocusState>(app));
     auto history_state = std::make_shared<data::HistoryState>();
     history_state->tell_rows_unsaved = system::notify_history_unsaved;
     app.manage(std::move(history_state));
@@ -93,6 +110,8 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
         report_failure("the tray icon could not be set up", tray.error());
     if (Status pet = window::setup_menu_bar_pet(app, settings.pet_species); !pet)
         report_failure("the tray pet could not be drawn", pet.error());
+    // A run that died in a quiet focus period left the desktop quiet: put it back.
+    app.required_state<quiet_focus::QuietFocusState>().start();
     // Focus periods kept because the history could not take them go in now if it can.
     data::write_kept_rows_later(app);
     // The workers start last, once everything they update exists: appearance watcher, timer,

@@ -25,19 +25,20 @@ std::optional<NotificationContent> notification_content(timer::TimerPhase new_ph
 }
 
 Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after,
-                           TextLanguage language) {
+                           TextLanguage language, const std::string& sound) {
     std::optional<NotificationContent> content = notification_content(after.phase, language);
     if (!content) return {};
     // Asked every time: the system prompts only once and then answers from the stored choice.
     Result<bool> granted = app.notifier().request_authorization();
     if (!granted) return fail("Failed to request notification permission: " + granted.error());
     if (!*granted) return fail("Notification permission was denied");
-    Status posted = app.notifier().post({content->title, content->body, kNotificationSound});
+    Status posted = app.notifier().post({content->title, content->body, sound});
     if (!posted) return fail("Failed to show timer notification: " + posted.error());
     return {};
 }
 
-void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after) {
+bool notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after,
+                                    bool with_sound) {
     bool enabled = true;
     TextLanguage language = TextLanguage::En;
     if (auto settings = window::current_app_settings(app); settings) {
@@ -46,9 +47,11 @@ void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapsh
     } else {
         report_failure("failed to load notification settings", settings.error());
     }
-    if (!enabled) return;
-    if (Status notified = notify_phase_change(app, after, language); !notified)
-        report_failure("timer notification failed", notified.error());
+    if (!enabled || !notification_content(after.phase)) return false;
+    Status notified =
+        notify_phase_change(app, after, language, with_sound ? kNotificationSound : "");
+    if (!notified) report_failure("timer notification failed", notified.error());
+    return notified.ok();
 }
 
 void notify_history_unsaved(platform::App& app) {

@@ -23,14 +23,18 @@ std::optional<NotificationContent> notification_content(timer::TimerPhase new_ph
                                                         TextLanguage language = TextLanguage::En);
 
 // Blocks until the system has answered the permission request and taken the notification.
+// An empty `sound` posts it silent.
 Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after,
-                           TextLanguage language = TextLanguage::En);
+                           TextLanguage language = TextLanguage::En,
+                           const std::string& sound = kNotificationSound);
 
 // The timer worker's notification step at a phase end: reads the settings (from their copy
 // in memory; the caller holds no timer lock), notifies in the interface language when
 // notifications are on, in English when the settings cannot be read, and writes every
-// failure to standard error.
-void notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after);
+// failure to standard error. Answers whether a notification was posted; `with_sound` false
+// posts it silent.
+bool notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after,
+                                    bool with_sound = true);
 
 // Tells the user that a completed focus period has not reached the history for a whole phase
 // (it is kept and written later), in the interface language, whether or not phase

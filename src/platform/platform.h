@@ -201,6 +201,44 @@ class Autostart {
     virtual Status disable() = 0;
 };
 
+// ---- quiet focus, music and chime ----
+// The desktop's Do Not Disturb switch. Any thread; calls may wait briefly on the session bus.
+// The state to go back to is a value the caller keeps (in a file, so that a later run can
+// put the desktop back after a crash), not something the switch remembers.
+class DoNotDisturb {
+  public:
+    virtual ~DoNotDisturb() = default;
+    // How to put the switch back as it is now; null when there is nothing to turn on (the
+    // desktop offers no switch, or it is on already).
+    virtual Result<Json> current() = 0;
+    // Turns Do Not Disturb on; `restore_to` is what current() answered just before.
+    virtual Status turn_on(const Json& restore_to) = 0;
+    // Puts the switch back as `restore_to` says, in this run or in a later one.
+    virtual Status restore(const Json& restore_to) = 0;
+};
+
+// The media players of the session (MPRIS), by bus name. Any thread.
+class MediaPlayers {
+  public:
+    virtual ~MediaPlayers() = default;
+    // The players that play now.
+    virtual Result<std::vector<std::string>> playing() = 0;
+    // The player's playback status: "Playing", "Paused" or "Stopped".
+    virtual Result<std::string> status(const std::string& player) = 0;
+    virtual Status pause(const std::string& player) = 0;
+    virtual Status play(const std::string& player) = 0;
+};
+
+// The desktop's event sounds. Any thread.
+class EventSound {
+  public:
+    virtual ~EventSound() = default;
+    // Whether the notification server plays a notification's sound itself.
+    virtual bool notifications_play_sounds() = 0;
+    // Plays the named sound once, at the desktop's event-sound volume, without waiting for it.
+    virtual Status play(const std::string& sound) = 0;
+};
+
 struct AccentColor {
     double red = 0;
     double green = 0;
@@ -323,6 +361,11 @@ class App {
     // ---- system services (any thread unless said) ----
     virtual Notifier& notifier() = 0;
     virtual Autostart& autostart() = 0;
+    virtual DoNotDisturb& do_not_disturb() = 0;
+    virtual MediaPlayers& media_players() = 0;
+    virtual EventSound& event_sound() = 0;
+    // Where the program keeps what must outlive a crash (what to put back on the desktop).
+    virtual Result<std::filesystem::path> state_dir() const { return data_dir(); }
     virtual std::optional<AccentColor> accent_color() = 0;
     // Main thread: `changed` runs on the main thread whenever the accent colour may have
     // changed. The desktop backend follows the desktop portal's signal; the in-memory backend

@@ -50,6 +50,7 @@ Result<TimerSnapshot> mutate_and_emit(platform::App& app, TimerState& state,
     if (!engine) return fail(kTimerUnavailable);
     const bool was_running = (*engine)->snapshot().is_running;
     TimerSnapshot snapshot = operation(**engine);
+    if (state.changed) state.changed(app, snapshot);
     Status published = app.emit(kTick, to_json(snapshot));
     if (snapshot.is_running != was_running) state.schedule.running_changed(snapshot.is_running);
     engine.reset();
@@ -82,6 +83,8 @@ TickOutcome mutate_timer_and_emit(TimerState& state, platform::App& app) {
     }
     std::optional<TickResult> tick = (*engine)->tick();
     if (tick) {
+        if (state.changed && tick->after.phase != tick->before.phase)
+            state.changed(app, tick->after);
         if (Status published = app.emit(kTick, to_json(tick->after)); !published)
             outcome.publish_error = "Failed to emit timer event: " + published.error();
     }

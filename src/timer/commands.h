@@ -23,6 +23,11 @@ struct TimerState {
     // the pages hear of it. Set once by start-up, before the timer first runs; the timer knows
     // nothing of how the user is told.
     std::function<void(platform::App&, const TimerSnapshot&)> announce_phase_end;
+    // Follows the engine, under the timer lock and in the order of the changes, with the
+    // snapshot after every command and every tick that ends a phase. Set once by start-up, for what
+    // must keep in step with the timer; it must never wait (slow work goes to the background
+    // queue).
+    std::function<void(platform::App&, const TimerSnapshot&)> changed;
 };
 
 inline constexpr const char* kTimerUnavailable = "Timer state is unavailable";

@@ -48,6 +48,9 @@ export interface MainTexts {
   desktopCountdown: string;
   hideForFullscreen: string;
   autoCheckUpdates: string;
+  quietFocus: string;
+  pauseMusic: string;
+  playSounds: string;
   unsavedChanges: string;
   save: string;
   saving: string;

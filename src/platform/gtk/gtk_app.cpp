@@ -552,6 +552,10 @@ Result<std::filesystem::path> GtkApp::data_dir() const {
     return user_data_dir();
 }
 
+Result<std::filesystem::path> GtkApp::state_dir() const {
+    return user_state_dir();
+}
+
 int64_t GtkApp::wall_ms() const {
     return g_get_real_time() / 1000;
 }

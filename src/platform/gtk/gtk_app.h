@@ -11,10 +11,13 @@
 
 #include "common/work_queue.h"
 #include "platform/gtk/accent_colour.h"
+#include "platform/gtk/canberra_event_sound.h"
 #include "platform/gtk/dbus_notifier.h"
+#include "platform/gtk/desktop_do_not_disturb.h"
 #include "platform/gtk/desktop_pet_panel.h"
 #include "platform/gtk/focus_loss_hides.h"
 #include "platform/gtk/main_loop_scheduler.h"
+#include "platform/gtk/mpris_players.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/platform.h"
@@ -85,6 +88,10 @@ class GtkApp : public App {
     int64_t monotonic_ms() const override;
     Notifier& notifier() override { return notifier_; }
     Autostart& autostart() override { return autostart_; }
+    DoNotDisturb& do_not_disturb() override { return do_not_disturb_; }
+    MediaPlayers& media_players() override { return media_players_; }
+    EventSound& event_sound() override { return event_sound_; }
+    Result<std::filesystem::path> state_dir() const override;
     std::optional<AccentColor> accent_color() override { return accent_.current(); }
     void watch_accent_color(std::function<void()> changed) override;
     Status open_url(const std::string& url) override;
@@ -125,6 +132,9 @@ class GtkApp : public App {
     DbusNotifier notifier_;
     AccentSource accent_;
     XdgAutostart autostart_;
+    DesktopDoNotDisturb do_not_disturb_;
+    MprisPlayers media_players_;
+    CanberraEventSound event_sound_;
     const std::string system_language_;  // the locale does not change while the program runs
     FocusLossHides focus_loss_hides_;
     std::string losing_focus_;  // the window whose focus-loss handler runs, if any

@@ -14,4 +14,8 @@ std::filesystem::path user_data_dir() {
     return std::filesystem::path(g_get_user_data_dir()) / identity::kAppId;
 }
 
+std::filesystem::path user_state_dir() {
+    return std::filesystem::path(g_get_user_state_dir()) / identity::kAppId;
+}
+
 }  // namespace tandlet::platform::gtk

@@ -7,5 +7,6 @@ namespace tandlet::platform::gtk {
 
 std::filesystem::path user_config_dir();  // $XDG_CONFIG_HOME/<app id>
 std::filesystem::path user_data_dir();    // $XDG_DATA_HOME/<app id>
+std::filesystem::path user_state_dir();   // $XDG_STATE_HOME/<app id>
 
 }  // namespace tandlet::platform::gtk

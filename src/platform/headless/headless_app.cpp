@@ -49,7 +49,13 @@ Result<bool> HeadlessNotifier::request_authorization() {
 Status HeadlessNotifier::post(const Notification& notification) {
     std::lock_guard lock(mutex_);
     posted_.push_back(notification);
+    if (log_) log_->add("notify " + notification.title);
     return {};
+}
+
+void HeadlessNotifier::set_log(DesktopLog* log) {
+    std::lock_guard lock(mutex_);
+    log_ = log;
 }
 
 void HeadlessNotifier::set_permission(Permission permission) {
@@ -74,6 +80,7 @@ HeadlessApp::HeadlessApp(std::filesystem::path config_dir, std::filesystem::path
       mono_ms_(real_wall_ms()) {
     // The configured tray icon exists from the build on, with its tooltip.
     tray_.tooltip = "Tandlet";
+    notifier_.set_log(desktop_log_.get());
 }
 
 void HeadlessApp::run_on_main(std::function<void()> work) {

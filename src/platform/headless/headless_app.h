@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/headless/headless_quiet_desktop.h"
 #include "platform/headless/headless_scheduler.h"
 #include "platform/platform.h"
 
@@ -70,8 +71,11 @@ class HeadlessNotifier : public Notifier {
     void set_permission(Permission permission);
     int authorization_requests() const;
     std::vector<Notification> posted() const;
+    // From then on each posted notification is written to the log too.
+    void set_log(DesktopLog* log);
 
   private:
+    DesktopLog* log_ = nullptr;
     mutable std::mutex mutex_;
     Permission permission_ = Permission::Granted;
     int authorization_requests_ = 0;
@@ -140,6 +144,9 @@ class HeadlessApp : public App {
     int64_t monotonic_ms() const override { return mono_ms_; }
     Notifier& notifier() override { return notifier_; }
     Autostart& autostart() override { return autostart_; }
+    DoNotDisturb& do_not_disturb() override { return do_not_disturb_; }
+    MediaPlayers& media_players() override { return media_players_; }
+    EventSound& event_sound() override { return event_sound_; }
     std::optional<AccentColor> accent_color() override;
     Status open_url(const std::string& url) override;
     std::string system_language() const override;
@@ -168,6 +175,11 @@ class HeadlessApp : public App {
     HeadlessDesktopPet& pet() { return pet_; }
     HeadlessNotifier& headless_notifier() { return notifier_; }
     HeadlessAutostart& headless_autostart() { return autostart_; }
+    HeadlessDoNotDisturb& headless_do_not_disturb() { return do_not_disturb_; }
+    HeadlessMediaPlayers& headless_media_players() { return media_players_; }
+    HeadlessEventSound& headless_event_sound() { return event_sound_; }
+    // Shared, so that a test can read what the program did to the desktop as it ended.
+    std::shared_ptr<const DesktopLog> desktop_log() const { return desktop_log_; }
 
   protected:
     Status deliver(const std::string& name, const Json& payload,
@@ -198,6 +210,10 @@ class HeadlessApp : public App {
     HeadlessDesktopPet pet_;
     HeadlessNotifier notifier_;
     HeadlessAutostart autostart_;
+    std::shared_ptr<DesktopLog> desktop_log_ = std::make_shared<DesktopLog>();
+    HeadlessDoNotDisturb do_not_disturb_{*desktop_log_};
+    HeadlessMediaPlayers media_players_{*desktop_log_};
+    HeadlessEventSound event_sound_{*desktop_log_};
     std::vector<std::string> opened_urls_;
     std::optional<int> exit_code_;
     int restarts_ = 0;

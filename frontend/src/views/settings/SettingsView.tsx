@@ -137,6 +137,22 @@ function useHideForFullscreen() {
   );
 }
 
+/** The quiet focus preferences: keys of their own, read and saved at once through one pair of commands. */
+type QuietPreference = "quietFocus" | "pauseMusic" | "playSounds";
+const QUIET_PREFERENCES: readonly QuietPreference[] = ["quietFocus", "pauseMusic", "playSounds"];
+const QUIET_DEFAULTS: Record<QuietPreference, boolean> = { quietFocus: false, pauseMusic: false, playSounds: true };
+
+function useQuietPreference(key: QuietPreference) {
+  const fallback = QUIET_DEFAULTS[key];
+  const stored = (answer: Record<string, unknown> | null) =>
+    typeof answer?.[key] === "boolean" ? (answer[key] as boolean) : fallback;
+  return useStoredSwitch(
+    fallback,
+    async () => stored(await invoke<Record<string, unknown>>("quiet_focus_get")),
+    async (next) => stored(await invoke<Record<string, unknown>>("quiet_focus_set", { [key]: next })),
+  );
+}
+
 /** One automatic check 10 s after the saved settings allow it, at most once a day. */
 function useAutomaticUpdateChecks() {
   const hasLoadedSettings = useStore(settings.store, (s) => s.hasLoadedSettings);
@@ -160,6 +176,11 @@ export function SettingsView() {
   const phase = useStore(timer.store, (s) => s.phase);
   const login = useLaunchAtLogin();
   const fullscreen = useHideForFullscreen();
+  const quiet = {
+    quietFocus: useQuietPreference("quietFocus"),
+    pauseMusic: useQuietPreference("pauseMusic"),
+    playSounds: useQuietPreference("playSounds"),
+  };
   useTimerSubscription();
   useAutomaticUpdateChecks();
   const shown = useShownOnce();
@@ -210,7 +231,7 @@ export function SettingsView() {
           <>
             <BuddyPanel t={t} draft={draft} edit={edit} petName={petName} phase={phase} selected={tab} />
             <FocusPanel t={t} draft={draft} edit={edit} petName={petName} selected={tab} />
-            <SystemPanel t={t} draft={draft} edit={edit} login={login} fullscreen={fullscreen} selected={tab} />
+            <SystemPanel t={t} draft={draft} edit={edit} login={login} fullscreen={fullscreen} quiet={quiet} selected={tab} />
           </>
         )}
       </main>
@@ -407,10 +428,12 @@ function SystemPanel({
   edit,
   login,
   fullscreen,
+  quiet,
   selected,
 }: PanelProps & {
   login: { enabled: boolean; busy: boolean; toggle: () => Promise<void> };
   fullscreen: { enabled: boolean; busy: boolean; toggle: () => Promise<void> };
+  quiet: Record<QuietPreference, { enabled: boolean; busy: boolean; toggle: () => Promise<void> }>;
 }) {
   const languages = LANGUAGES.map((value) => ({ value, label: t.languageLabels[value] }));
   return (
@@ -440,6 +463,12 @@ function SystemPanel({
           <span class="lo-row-label">{t.autoCheckUpdates}</span>
           <Toggle label={t.autoCheckUpdates} on={draft.autoCheckUpdates} onToggle={() => edit({ autoCheckUpdates: !draft.autoCheckUpdates })} />
         </div>
+        {QUIET_PREFERENCES.map((key) => (
+          <div class="lo-row" key={key}>
+            <span class="lo-row-label">{t[key]}</span>
+            <Toggle label={t[key]} on={quiet[key].enabled} disabled={quiet[key].busy} onToggle={() => void quiet[key].toggle()} />
+          </div>
+        ))}
       </div>
       <ApplicationStatus t={t} />
     </Panel>
