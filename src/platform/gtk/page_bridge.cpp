@@ -70,9 +70,41 @@ Result<PageRequest> read_request(JSCValue* message) {
     return request;
 }
 
+// The kind's name as the pages spell it.
+const char* kind_name(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Failed:
+            return "failed";
+        case ErrorKind::InvalidArgument:
+            return "invalidArgument";
+        case ErrorKind::NotFound:
+            return "notFound";
+        case ErrorKind::Unavailable:
+            return "unavailable";
+        case ErrorKind::Refused:
+            return "refused";
+        case ErrorKind::Io:
+            return "io";
+        case ErrorKind::Corrupt:
+            return "corrupt";
+        case ErrorKind::Network:
+            return "network";
+        case ErrorKind::Signature:
+            return "signature";
+    }
+    return "failed";
+}
+
+// A failure rejects the page's promise with the JSON text {kind, message}: the page's client
+// turns it back into an error whose message is the text unchanged.
+void send_failure(WebKitScriptMessageReply* reply, ErrorKind kind, const std::string& text) {
+    const std::string failure = json_text(Json{{"kind", kind_name(kind)}, {"message", text}});
+    webkit_script_message_reply_return_error_message(reply, failure.c_str());
+}
+
 void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const Result<Json>& result) {
     if (!result) {
-        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        send_failure(reply, result.kind(), result.error());
         return;
     }
     std::string text = json_text(*result);
@@ -156,14 +188,14 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     // Only the application's own pages may call in; anything else that got loaded is refused.
     const char* uri = link->view ? webkit_web_view_get_uri(link->view) : nullptr;
     if (!is_page_url(uri)) {
-        webkit_script_message_reply_return_error_message(
-            reply, "Refused: requests are accepted only from the application's own pages");
+        send_failure(reply, ErrorKind::Refused,
+                     "Refused: requests are accepted only from the application's own pages");
         return TRUE;
     }
     try {
         auto request = read_request(message);
         if (!request) {
-            webkit_script_message_reply_return_error_message(reply, request.error().c_str());
+            send_failure(reply, request.kind(), request.error());
             return TRUE;
         }
         JSCContext* context = jsc_value_get_context(message);
@@ -178,7 +210,7 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         answer(*link, *request, reply, context);
     } catch (const std::exception& e) {
         // Nothing may escape into the main loop; the page learns what went wrong.
-        webkit_script_message_reply_return_error_message(reply, e.what());
+        send_failure(reply, ErrorKind::Failed, e.what());
     }
     return TRUE;
 }
