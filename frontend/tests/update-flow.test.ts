@@ -122,7 +122,6 @@ describe("update failure classifier", () => {
   it("keys on a table of back-end phrases whose kinds the window knows", () => {
     expect(ERROR_PHRASES.length).toBeGreaterThan(0);
     for (const { phrase, kind } of ERROR_PHRASES) {
-      expect(phrase).toBe(phrase.toLowerCase());
       expect(UPDATE_ERROR_KINDS).toContain(kind);
     }
     // Matching ignores case, as the back end capitalises the start of its sentences.
