@@ -121,7 +121,7 @@ describe("update failure classifier", () => {
 
   it("keys on a table of back-end phrases whose kinds the window knows", () => {
     expect(ERROR_PHRASES.length).toBeGreaterThan(0);
-    for (const { phrase, kind } of ERROR_PHRASES) {
+    for (const { kind } of ERROR_PHRASES) {
       expect(UPDATE_ERROR_KINDS).toContain(kind);
     }
     // Matching ignores case, as the back end capitalises the start of its sentences.
