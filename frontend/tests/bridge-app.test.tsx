@@ -1,7 +1,7 @@
 import { render } from "preact";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { chooseKind, notchAlertText, RenderBoundary } from "../src/app";
-import { dispatch, follow, invoke, isNotHosted, listen } from "../src/bridge/client";
+import { CommandError, dispatch, follow, invoke, isNotHosted, listen } from "../src/bridge/client";
 import { flush } from "./fakes";
 
 afterEach(() => {
@@ -32,6 +32,27 @@ describe("commands", () => {
     expect(error).toBeInstanceOf(Error);
     expect((error as Error).message).toBe("Only Settings can request an update check");
     expect(isNotHosted(error)).toBe(false);
+  });
+
+  it("rejects with the back end's {kind, message} as a CommandError whose text is the message", async () => {
+    const cases: [unknown, string, string | null][] = [
+      [new Error('{"kind":"refused","message":"Only Settings can request an update check"}'), "Only Settings can request an update check", "refused"],
+      ['{"kind":"network","message":"Update check timed out after 15000 ms"}', "Update check timed out after 15000 ms", "network"],
+      // bare texts stay bare, even those that look like JSON
+      [new Error("{not json"), "{not json", null],
+      ['{"message":"no kind"}', '{"message":"no kind"}', null],
+      ["plain", "plain", null],
+    ];
+    for (const [rejection, message, kind] of cases) {
+      host(async () => {
+        throw rejection;
+      });
+      const error = await invoke("update_open").catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(Error);
+      expect((error as Error).message).toBe(message);
+      if (kind === null) expect(error).not.toBeInstanceOf(CommandError);
+      else expect(error).toMatchObject({ kind, message });
+    }
   });
 
   it("rejects every call with a recognisable not-hosted error without the bridge", async () => {

@@ -27,6 +27,11 @@ export interface Host {
   replies: Record<string, Reply>;
 }
 
+/** A failure as the application's bridge rejects it: the back end's kind and its text. */
+export function backEndError(kind: string, message: string): Error {
+  return new Error(JSON.stringify({ kind, message }));
+}
+
 /** Installs a stand-in bridge answering each command from `replies`, recording every call. */
 export function host(replies: Record<string, Reply>): Host {
   const h: Host = { calls: [], replies };

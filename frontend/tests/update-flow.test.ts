@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { dispatch, listen } from "../src/bridge/client";
+import { CommandError, dispatch, listen } from "../src/bridge/client";
 import { createStore } from "../src/stores/store";
 import { INITIAL_UPDATE_STATE, UPDATE_ERROR_KINDS, type UpdateProgress, type UpdateRecord, type UpdateState } from "../src/stores/update";
 import {
@@ -8,6 +8,7 @@ import {
   DOWNLOAD_TIMEOUT_MS,
   NO_CHECKED_UPDATE_MESSAGE,
   type UpdateAdapter,
+  type UpdateOperation,
   UpdateOperationError,
 } from "../src/update/adapter";
 import { classifyUpdateError, ERROR_PHRASES } from "../src/update/classify";
@@ -18,50 +19,114 @@ import { fakeBackend, flush } from "./fakes";
 // ---- classifier ----------------------------------------------------------------
 
 describe("update failure classifier", () => {
-  // The back end's own texts, one of each way an updater operation fails (the C++ test
-  // updater_test.cpp produces the same failures and checks error-texts.json against them).
+  // The back end's own texts with their kinds, one of each way an updater operation fails
+  // (the C++ test updater_test.cpp produces the same failures and checks error-texts.json
+  // against them).
   it.each([
-    ["Update check refused: this copy of Tandlet is updated by the system's package manager", "check", "packageManaged"],
-    ["Update download refused: this copy of Tandlet is updated by the system's package manager", "download", "packageManaged"],
-    ["Could not install the update: /usr/bin is not writable: Permission denied", "download", "folderNotWritable"],
-    ["The update signature is missing for linux-x86_64", "check", "invalidManifest"],
-    ["Signature verification failed: the package does not match its signature", "download", "signature"],
-    ["Signature verification failed: the signature is not valid Base64", "download", "signature"],
-    ["The updater's public key is not a minisign public key", "download", "signature"],
-    ["No update for this platform: the release has no build for the architecture linux-x86_64", "check", "missingArchitecture"],
-    ["The update manifest is not a valid JSON object", "check", "invalidManifest"],
-    ["The update manifest has no version text", "check", "invalidManifest"],
-    ["The update manifest lists no platforms", "check", "invalidManifest"],
-    ["The update manifest gives no download address for linux-x86_64", "check", "invalidManifest"],
-    ['Invalid version "four": could not parse it as a semantic version', "check", "invalidManifest"],
-    ["Update check timed out after 15000 ms", "check", "network"],
-    ["Update download timed out after 300000 ms", "download", "network"],
-    ["Update check request failed: the server answered HTTP 404", "check", "network"],
-    ["Update check request failed: Could not resolve host: updates.example", "check", "network"],
-    ["Update check refused: only HTTPS addresses are fetched", "check", "network"],
-    ["Update check failed: the HTTP client did not start", "check", "network"],
-    ["Could not install the update: flushing the new program: No space left on device", "download", "install"],
-    ["Could not install the update: writing the new program: No space left on device", "download", "install"],
-    ["Update download failed: writing the temporary file: No space left on device", "download", "download"],
-    ["Update download stopped: the server sent more than the 16 byte limit", "download", "download"],
-    // a text no phrase names: what was being done decides
+    ["Update check refused: this copy of Tandlet is updated by the system's package manager", "refused", "check", "packageManaged"],
+    ["Update download refused: this copy of Tandlet is updated by the system's package manager", "refused", "download", "packageManaged"],
+    ["Could not install the update: /usr/bin is not writable: Permission denied", "refused", "download", "folderNotWritable"],
+    ["The update signature is missing for linux-x86_64", "corrupt", "check", "invalidManifest"],
+    ["Signature verification failed: the package does not match its signature", "signature", "download", "signature"],
+    ["Signature verification failed: the signature is not valid Base64", "signature", "download", "signature"],
+    ["The updater's public key is not a minisign public key", "signature", "download", "signature"],
+    ["No update for this platform: the release has no build for the architecture linux-x86_64", "notFound", "check", "missingArchitecture"],
+    ["The update manifest is not a valid JSON object", "corrupt", "check", "invalidManifest"],
+    ["The update manifest has no version text", "corrupt", "check", "invalidManifest"],
+    ["The update manifest lists no platforms", "corrupt", "check", "invalidManifest"],
+    ["The update manifest gives no download address for linux-x86_64", "corrupt", "check", "invalidManifest"],
+    ['Invalid version "four": could not parse it as a semantic version', "invalidArgument", "check", "invalidManifest"],
+    ["Update check timed out after 15000 ms", "network", "check", "network"],
+    ["Update download timed out after 300000 ms", "network", "download", "network"],
+    ["Update check request failed: the server answered HTTP 404", "network", "check", "network"],
+    ["Update check request failed: Could not resolve host: updates.example", "network", "check", "network"],
+    ["Update check refused: only HTTPS addresses are fetched", "refused", "check", "network"],
+    ["Update check failed: the HTTP client did not start", "unavailable", "check", "network"],
+    ["Could not install the update: flushing the new program: No space left on device", "io", "download", "install"],
+    ["Could not install the update: writing the new program: No space left on device", "io", "download", "install"],
+    ["Update download failed: writing the temporary file: No space left on device", "io", "download", "download"],
+    ["Update download stopped: the server sent more than the 16 byte limit", "network", "download", "download"],
+    // a text no phrase names: what was being done decides, then the back end's kind
+    ["No checked update is available", "notFound", "download", "download"],
+    ["disk full", "io", "install", "install"],
+    ["disk full", "io", "restart", "restart"],
+    ["disk full", "io", "check", "unknown"],
+    ["the key file is damaged", "signature", "check", "signature"],
+    ["the answer was cut short", "network", "check", "network"],
+    ["a field is not a list", "corrupt", "check", "invalidManifest"],
+    ["", "failed", "check", "unknown"],
+  ])("the back end's %o (%s) during %s is %s", (message, backEndKind, op, kind) => {
+    const failure = classifyUpdateError(op, new UpdateOperationError(op as UpdateOperation, new CommandError(message, backEndKind)));
+    expect(failure).toEqual({ kind, message, retryAction: op === "restart" ? "restart" : "check" });
+  });
+
+  // A bare text (a stand-in host, the page's own failures): the keyword rules, in order.
+  it.each([
+    // 1. a missing signature is a broken manifest
+    ["signature is missing", "check", "invalidManifest"],
+    ["The signature is not set", "check", "invalidManifest"],
+    ["a signature is required", "download", "invalidManifest"],
+    ["missing signature in latest.json", "check", "invalidManifest"],
+    // 2. signatures and keys
+    ["invalid signature", "check", "signature"],
+    ["bad public key", "download", "signature"],
+    ["minisign: untrusted comment", "check", "signature"],
+    ["Verification of the package failed", "download", "signature"],
+    // 3. no build for this machine
+    ["the platform linux-x86_64 was not found in the release", "check", "missingArchitecture"],
+    ["unknown architecture", "check", "missingArchitecture"],
+    ["unsupported OS", "check", "missingArchitecture"],
+    ["target linux-riscv64 missing", "check", "missingArchitecture"],
+    ["target is unsupported", "check", "missingArchitecture"],
+    // 4. before the manifest rule: "json" in it names the fetch, not the manifest
+    ["Could not fetch a valid release JSON from the remote", "check", "network"],
+    // 5. the manifest
+    ["the manifest is empty", "check", "invalidManifest"],
+    ["expected JSON object", "check", "invalidManifest"],
+    ["semver parse error", "check", "invalidManifest"],
+    ["version 1.x is invalid", "check", "invalidManifest"],
+    ["version could not parse", "check", "invalidManifest"],
+    // 6. the network
+    ["request timed out", "check", "network"],
+    ["connection timeout", "download", "network"],
+    ["network unreachable", "check", "network"],
+    ["bad request", "check", "network"],
+    ["HTTP status 500", "check", "network"],
+    ["failed to connect", "check", "network"],
+    ["DNS lookup failed", "check", "network"],
+    ["you are offline", "check", "network"],
+    ["release not found", "check", "network"],
+    ["release   not found", "check", "network"],
+    // 7. the install
+    ["failed to install", "download", "install"],
+    ["authentication failed", "check", "install"],
+    ["invalid updater binary", "check", "install"],
+    ["could not extract", "check", "install"],
+    ["binary is no archive", "check", "install"],
+    // 8. the download: by the word or the operation
+    ["download interrupted", "check", "download"],
+    ["stream reset", "download", "download"],
     ["No checked update is available", "download", "download"],
+    // 9. by the operation, else unknown
     ["disk full", "install", "install"],
-    ["disk full", "restart", "restart"],
+    ["exec failed", "restart", "restart"],
     ["disk full", "check", "unknown"],
     ["", "check", "unknown"],
-  ])("%o during %s is %s", (message, op, kind) => {
+    // only blanks may stand between "release" and "not found"
+    ["release file not found", "check", "unknown"],
+  ])("the bare text %o during %s is %s", (message, op, kind) => {
     expect(classifyUpdateError(op, new Error(message)).kind).toBe(kind);
+    expect(classifyUpdateError(op, message).kind).toBe(kind);
   });
 
   it("keys on a table of back-end phrases whose kinds the window knows", () => {
     expect(ERROR_PHRASES.length).toBeGreaterThan(0);
-    for (const { phrase, kind } of ERROR_PHRASES) {
-      expect(phrase).toBe(phrase.toLowerCase());
+    for (const { kind } of ERROR_PHRASES) {
       expect(UPDATE_ERROR_KINDS).toContain(kind);
     }
     // Matching ignores case, as the back end capitalises the start of its sentences.
-    expect(classifyUpdateError("check", "THE UPDATE MANIFEST LISTS NO PLATFORMS").kind).toBe("invalidManifest");
+    const shouted = new CommandError("THE UPDATE MANIFEST LISTS NO PLATFORMS", "failed");
+    expect(classifyUpdateError("check", shouted).kind).toBe("invalidManifest");
   });
 
   it("reads through the operation tag and keeps the underlying text", () => {

@@ -1,5 +1,5 @@
 import { render } from "preact";
-import { type Host, host, type Reply } from "./fakes";
+import { backEndError, type Host, host, type Reply } from "./fakes";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { startPageSubscriptions } from "../src/app";
@@ -242,7 +242,7 @@ describe("update window", () => {
 
   it("blocks a tampered update and tries again with a new check", async () => {
     await mount({
-      "updater:download_and_install": new Error("Signature verification failed: wrong key id"),
+      "updater:download_and_install": backEndError("signature", "Signature verification failed: wrong key id"),
       "updater:close": null,
     });
     await request("manual");
@@ -274,7 +274,7 @@ describe("update window", () => {
   });
 
   it("in a packaged copy says where updates come from, with nothing to try again", async () => {
-    await mount({ "updater:check": new Error(PACKAGED_REFUSAL) });
+    await mount({ "updater:check": backEndError("refused", PACKAGED_REFUSAL) });
     await request("manual");
     expect(q("[role=status]").textContent).toContain("Updates come from your system’s package manager");
     expect(buttons().map((b) => b.textContent)).toEqual(["LATER"]);
@@ -287,7 +287,7 @@ describe("update window", () => {
 
   it("says when the program's folder cannot take the update, and tries again", async () => {
     await mount({
-      "updater:download_and_install": new Error("Could not install the update: /opt/tandlet is not writable: Permission denied"),
+      "updater:download_and_install": backEndError("refused", "Could not install the update: /opt/tandlet is not writable: Permission denied"),
       "updater:close": null,
     });
     await request("manual");

@@ -51,29 +51,23 @@ Json size_json(platform::PhysicalSize s) {
 CommandTable built_in_facilities() {
     CommandTable t;
     t.add("event:emit", [](const CommandContext& ctx) -> Result<Json> {
-        auto event = ctx.string_arg("event");
-        if (!event) return std::move(event).take_error();
-        if (Status own = publishable_by_page(ctx.command, *event); !own)
-            return std::move(own).take_error();
+        auto event = TRY(ctx.string_arg("event"));
+        TRY(publishable_by_page(ctx.command, event));
         Json payload = ctx.args.is_object() ? ctx.args.value("payload", Json(nullptr)) : Json();
-        return null_reply(ctx.app.emit(*event, payload));
+        return null_reply(ctx.app.emit(event, payload));
     });
     t.add("event:emit_to", [](const CommandContext& ctx) -> Result<Json> {
-        auto target = ctx.string_arg("target");
-        if (!target) return std::move(target).take_error();
-        auto event = ctx.string_arg("event");
-        if (!event) return std::move(event).take_error();
-        if (Status own = publishable_by_page(ctx.command, *event); !own)
-            return std::move(own).take_error();
+        auto target = TRY(ctx.string_arg("target"));
+        auto event = TRY(ctx.string_arg("event"));
+        TRY(publishable_by_page(ctx.command, event));
         Json payload = ctx.args.value("payload", Json(nullptr));
-        return null_reply(ctx.app.emit(*event, payload, *target));
+        return null_reply(ctx.app.emit(event, payload, target));
     });
     // Which events a page is sent is the desktop bridge's business; here they are only
     // checked, and a back end that sends every event to every page has nothing to record.
     for (const char* name : {"event:listen", "event:unlisten"}) {
         t.add(name, [](const CommandContext& ctx) -> Result<Json> {
-            auto event = ctx.string_arg("event");
-            if (!event) return std::move(event).take_error();
+            TRY(ctx.string_arg("event"));
             return Json(nullptr);
         });
     }
@@ -83,24 +77,20 @@ CommandTable built_in_facilities() {
         return null_reply(ctx.app.start_dragging(ctx.window));
     });
     t.add("window:inner_position", [](const CommandContext& ctx) -> Result<Json> {
-        auto p = ctx.app.inner_position(ctx.window);
-        if (!p) return std::move(p).take_error();
-        return position_json(*p);
+        auto p = TRY(ctx.app.inner_position(ctx.window));
+        return position_json(p);
     });
     t.add("window:inner_size", [](const CommandContext& ctx) -> Result<Json> {
-        auto s = ctx.app.inner_size(ctx.window);
-        if (!s) return std::move(s).take_error();
-        return size_json(*s);
+        auto s = TRY(ctx.app.inner_size(ctx.window));
+        return size_json(s);
     });
     t.add("window:scale_factor", [](const CommandContext& ctx) -> Result<Json> {
-        auto s = ctx.app.scale_factor(ctx.window);
-        if (!s) return std::move(s).take_error();
-        return *s;
+        auto s = TRY(ctx.app.scale_factor(ctx.window));
+        return s;
     });
     t.add("autostart:is_enabled", [](const CommandContext& ctx) -> Result<Json> {
-        auto enabled = ctx.app.autostart().is_enabled();
-        if (!enabled) return std::move(enabled).take_error();
-        return *enabled;
+        auto enabled = TRY(ctx.app.autostart().is_enabled());
+        return enabled;
     });
     t.add("autostart:enable", [](const CommandContext& ctx) -> Result<Json> {
         return null_reply(ctx.app.autostart().enable());
@@ -109,14 +99,13 @@ CommandTable built_in_facilities() {
         return null_reply(ctx.app.autostart().disable());
     });
     t.add("opener:open_url", [](const CommandContext& ctx) -> Result<Json> {
-        auto url = ctx.string_arg("url");
-        if (!url) return std::move(url).take_error();
-        if (!openable_url(*url))
+        auto url = TRY(ctx.string_arg("url"));
+        if (!openable_url(url))
             return fail(ErrorKind::Refused,
                         fmt::format("Refusing to open {}: only web, mail and telephone links "
                                     "are opened",
-                                    *url));
-        return null_reply(ctx.app.open_url(*url));
+                                    url));
+        return null_reply(ctx.app.open_url(url));
     });
     t.add("process:restart", [](const CommandContext& ctx) -> Result<Json> {
         ctx.app.restart();

@@ -96,9 +96,8 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
         // The timer takes the saved minutes before the tray and the pet below show it.
         timer::TimerState* timer_state = app.state<timer::TimerState>();
         if (!timer_state) return fail("TimerState is not registered with the application");
-        auto configured = timer::apply_timer_config_and_emit(app, *timer_state,
-                                                             window::timer_config_of(settings));
-        if (!configured) return std::move(configured).take_error();
+        TRY(timer::apply_timer_config_and_emit(app, *timer_state,
+                                               window::timer_config_of(settings)));
         // The saved display mode decides which pet or notch window is shown; a mode that
         // cannot be shown is reported and leaves the timer running.
         if (Status applied = window::apply_display_mode(app, settings.display_mode); !applied)

@@ -42,17 +42,14 @@ Result<const Json*> CommandContext::raw_arg(const char* key) const {
 }
 
 Result<std::string> CommandContext::string_arg(const char* key) const {
-    auto v = raw_arg(key);
-    if (!v) return std::move(v).take_error();
-    if (!(*v)->is_string())
-        return fail(ErrorKind::InvalidArgument, type_error(key, "a string", **v));
-    return (*v)->get<std::string>();
+    auto v = TRY(raw_arg(key));
+    if (!v->is_string()) return fail(ErrorKind::InvalidArgument, type_error(key, "a string", *v));
+    return v->get<std::string>();
 }
 
 Result<uint32_t> CommandContext::count_arg(const char* key) const {
-    auto v = raw_arg(key);
-    if (!v) return std::move(v).take_error();
-    const Json& j = **v;
+    auto v = TRY(raw_arg(key));
+    const Json& j = *v;
     if (j.is_number_unsigned() && j.get<uint64_t>() <= 0xFFFFFFFFull) return j.get<uint32_t>();
     if (j.is_number_integer() && j.get<int64_t>() >= 0 && j.get<int64_t>() <= 0xFFFFFFFFll)
         return uint32_t(j.get<int64_t>());
@@ -60,17 +57,14 @@ Result<uint32_t> CommandContext::count_arg(const char* key) const {
 }
 
 Result<bool> CommandContext::bool_arg(const char* key) const {
-    auto v = raw_arg(key);
-    if (!v) return std::move(v).take_error();
-    if (!(*v)->is_boolean())
-        return fail(ErrorKind::InvalidArgument, type_error(key, "a boolean", **v));
-    return (*v)->get<bool>();
+    auto v = TRY(raw_arg(key));
+    if (!v->is_boolean()) return fail(ErrorKind::InvalidArgument, type_error(key, "a boolean", *v));
+    return v->get<bool>();
 }
 
 Result<Json> CommandContext::object_arg(const char* key) const {
-    auto v = raw_arg(key);
-    if (!v) return std::move(v).take_error();
-    return **v;
+    auto v = TRY(raw_arg(key));
+    return *v;
 }
 
 void CommandTable::add(std::string name, CommandHandler handler, CommandRuns runs) {

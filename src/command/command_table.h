@@ -49,7 +49,7 @@ class CommandContext {
 
 // The reply of a command that answers nothing: null when it succeeded, else its error.
 inline Result<Json> null_reply(Status status) {
-    if (!status) return std::move(status).take_error();
+    TRY(std::move(status));
     return Json(nullptr);
 }
 

@@ -120,4 +120,26 @@ inline Error with_context(Error error, const std::string& prefix) {
     return error;
 }
 
+namespace detail {
+template <class T>
+T take_value(Result<T>&& r) {
+    return std::move(r).value();
+}
+inline void take_value(Result<void>&&) {}
+}  // namespace detail
+
 }  // namespace tandlet
+
+// TRY(expr): the value of the Result `expr`, or, when it failed, returns its error from the
+// enclosing function (whose Result type takes any error). `TRY(with_context(expr, "..."))`
+// prefixes the error on the way out. A GCC/Clang statement expression; the counter keeps
+// nested uses from shadowing one another.
+#define TANDLET_TRY_NAME_(n) TANDLET_TRY_NAME2_(n)
+#define TANDLET_TRY_NAME2_(n) tandlet_try_result_##n
+#define TANDLET_TRY_(name, ...)                              \
+    __extension__({                                          \
+        auto&& name = (__VA_ARGS__);                         \
+        if (!name.ok()) return std::move(name).take_error(); \
+        ::tandlet::detail::take_value(std::move(name));      \
+    })
+#define TRY(...) TANDLET_TRY_(TANDLET_TRY_NAME_(__COUNTER__), __VA_ARGS__)

@@ -24,24 +24,20 @@ Result<bool> read_hides_for_fullscreen(platform::App& app) {
 }
 
 Result<bool> write_hides_for_fullscreen(platform::App& app, bool hides) {
-    if (Status written = settings::write_extra_key(app, hides_key(), hides); !written)
-        return std::move(written).take_error();
+    TRY(settings::write_extra_key(app, hides_key(), hides));
     tell_panel(app, hides);
     return hides;
 }
 
 void register_fullscreen_preference_commands(app::CommandTable& table) {
     table.add("desktop_pet_fullscreen_get", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto hides = read_hides_for_fullscreen(ctx.app);
-        if (!hides) return std::move(hides).take_error();
-        return Json(*hides);
+        auto hides = TRY(read_hides_for_fullscreen(ctx.app));
+        return Json(hides);
     });
     table.add("desktop_pet_fullscreen_set", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto hides = ctx.bool_arg("hides");
-        if (!hides) return std::move(hides).take_error();
-        auto saved = write_hides_for_fullscreen(ctx.app, *hides);
-        if (!saved) return std::move(saved).take_error();
-        return Json(*saved);
+        auto hides = TRY(ctx.bool_arg("hides"));
+        auto saved = TRY(write_hides_for_fullscreen(ctx.app, hides));
+        return Json(saved);
     });
 }
 

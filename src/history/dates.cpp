@@ -91,23 +91,17 @@ std::string format_date_key(date::sys_days day) {
 
 Result<Rfc3339Time> parse_rfc3339(std::string_view text) {
     size_t pos = 0;
-    auto year = fixed_digits(text, pos, 4);
-    if (!year) return std::move(year).take_error();
-    if (auto s = expect_char(text, pos, "-"); !s) return std::move(s).take_error();
-    auto month = fixed_digits(text, pos, 2);
-    if (!month) return std::move(month).take_error();
-    if (auto s = expect_char(text, pos, "-"); !s) return std::move(s).take_error();
-    auto day = fixed_digits(text, pos, 2);
-    if (!day) return std::move(day).take_error();
-    if (auto s = expect_char(text, pos, "Tt "); !s) return std::move(s).take_error();
-    auto hour = fixed_digits(text, pos, 2);
-    if (!hour) return std::move(hour).take_error();
-    if (auto s = expect_char(text, pos, ":"); !s) return std::move(s).take_error();
-    auto minute = fixed_digits(text, pos, 2);
-    if (!minute) return std::move(minute).take_error();
-    if (auto s = expect_char(text, pos, ":"); !s) return std::move(s).take_error();
-    auto second = fixed_digits(text, pos, 2);
-    if (!second) return std::move(second).take_error();
+    auto year = TRY(fixed_digits(text, pos, 4));
+    TRY(expect_char(text, pos, "-"));
+    auto month = TRY(fixed_digits(text, pos, 2));
+    TRY(expect_char(text, pos, "-"));
+    auto day = TRY(fixed_digits(text, pos, 2));
+    TRY(expect_char(text, pos, "Tt "));
+    auto hour = TRY(fixed_digits(text, pos, 2));
+    TRY(expect_char(text, pos, ":"));
+    auto minute = TRY(fixed_digits(text, pos, 2));
+    TRY(expect_char(text, pos, ":"));
+    auto second = TRY(fixed_digits(text, pos, 2));
 
     int64_t fraction_ns = 0;
     if (pos < text.size() && text[pos] == '.') {
@@ -129,28 +123,26 @@ Result<Rfc3339Time> parse_rfc3339(std::string_view text) {
         ++pos;
     } else {
         const int sign = text[pos] == '-' ? -1 : 1;
-        if (auto s = expect_char(text, pos, "+-"); !s) return std::move(s).take_error();
-        auto oh = fixed_digits(text, pos, 2);
-        if (!oh) return std::move(oh).take_error();
-        if (auto s = expect_char(text, pos, ":"); !s) return std::move(s).take_error();
-        auto om = fixed_digits(text, pos, 2);
-        if (!om) return std::move(om).take_error();
-        if (*oh > 23 || *om > 59) return fail(ErrorKind::InvalidArgument, kOutOfRange);
-        offset_minutes = sign * (*oh * 60 + *om);
+        TRY(expect_char(text, pos, "+-"));
+        auto oh = TRY(fixed_digits(text, pos, 2));
+        TRY(expect_char(text, pos, ":"));
+        auto om = TRY(fixed_digits(text, pos, 2));
+        if (oh > 23 || om > 59) return fail(ErrorKind::InvalidArgument, kOutOfRange);
+        offset_minutes = sign * (oh * 60 + om);
     }
     if (pos != text.size()) return fail(ErrorKind::InvalidArgument, kTrailing);
 
-    date::year_month_day ymd{date::year{*year}, date::month(unsigned(*month)),
-                             date::day(unsigned(*day))};
+    date::year_month_day ymd{date::year{year}, date::month(unsigned(month)),
+                             date::day(unsigned(day))};
     // A second of 60 is a leap second; it stays within its minute and day.
-    if (!ymd.ok() || *hour > 23 || *minute > 59 || *second > 60)
+    if (!ymd.ok() || hour > 23 || minute > 59 || second > 60)
         return fail(ErrorKind::InvalidArgument, kOutOfRange);
     Rfc3339Time t;
     t.local_day = date::local_days{ymd};
     t.local_time_of_day =
-        hours(*hour) + minutes(*minute) + seconds(*second) + Nanoseconds(fraction_ns);
+        hours(hour) + minutes(minute) + seconds(second) + Nanoseconds(fraction_ns);
     t.offset = minutes(offset_minutes);
-    t.hour = *hour;
+    t.hour = hour;
     return t;
 }
 

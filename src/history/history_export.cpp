@@ -25,27 +25,16 @@ struct StoredRow {
     int64_t completed = 0;
 };
 
-template <class T>
-Error read_failure(Result<T>&& r) {
-    return with_context(std::move(r).take_error(), "Failed to read focus session: ");
-}
-
 Result<StoredRow> read_row(const Statement& stmt) {
-    auto id = stmt.column_int64(0);
-    auto started = stmt.column_text(1);
-    auto ended = stmt.column_text(2);
-    auto focus_date = stmt.column_text(3);
-    auto duration = stmt.column_int64(4);
-    auto completed = stmt.column_int64(5);
-    if (!id) return read_failure(std::move(id));
-    if (!started) return read_failure(std::move(started));
-    if (!ended) return read_failure(std::move(ended));
-    if (!focus_date) return read_failure(std::move(focus_date));
-    if (!duration) return read_failure(std::move(duration));
-    if (!completed) return read_failure(std::move(completed));
+    constexpr const char* prefix = "Failed to read focus session: ";
+    auto id = TRY(with_context(stmt.column_int64(0), prefix));
+    auto started = TRY(with_context(stmt.column_text(1), prefix));
+    auto ended = TRY(with_context(stmt.column_text(2), prefix));
+    auto focus_date = TRY(with_context(stmt.column_text(3), prefix));
+    auto duration = TRY(with_context(stmt.column_int64(4), prefix));
+    auto completed = TRY(with_context(stmt.column_int64(5), prefix));
     return StoredRow{
-        *id,       std::string(*started), std::string(*ended), std::string(*focus_date), *duration,
-        *completed};
+        id, std::string(started), std::string(ended), std::string(focus_date), duration, completed};
 }
 
 void write_csv_header(std::ostream& out) {
@@ -135,27 +124,24 @@ Result<Connection> open_history_read_only(const std::filesystem::path& database)
 
 Status write_history(Connection& db, ExportFormat format, const ExportRange& range,
                      std::ostream& out) {
-    auto stmt = db.prepare(select_statement(range));
-    if (!stmt) return with_context(std::move(stmt).take_error(), "Failed to read focus sessions: ");
+    auto stmt =
+        TRY(with_context(db.prepare(select_statement(range)), "Failed to read focus sessions: "));
     int index = 1;
     for (const auto& bound : {range.from, range.to}) {
         if (!bound) continue;
-        if (auto s = stmt->bind_text(index++, *bound); !s)
+        if (auto s = stmt.bind_text(index++, *bound); !s)
             return with_context(std::move(s), "Failed to read focus sessions: ");
     }
     if (format == ExportFormat::Csv) write_csv_header(out);
     if (format == ExportFormat::Json) out << '[';
     for (size_t n = 0;; ++n) {
-        auto more = stmt->step();
-        if (!more)
-            return with_context(std::move(more).take_error(), "Failed to read focus sessions: ");
-        if (!*more) break;
-        auto row = read_row(*stmt);
-        if (!row) return std::move(row).take_error();
+        auto more = TRY(with_context(stmt.step(), "Failed to read focus sessions: "));
+        if (!more) break;
+        auto row = TRY(read_row(stmt));
         if (format == ExportFormat::Csv)
-            write_csv_row(*row, out);
+            write_csv_row(row, out);
         else
-            out << (n ? ",\n" : "\n") << json_row(*row);
+            out << (n ? ",\n" : "\n") << json_row(row);
     }
     if (format == ExportFormat::Json) out << "\n]\n";
     out.flush();

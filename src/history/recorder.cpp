@@ -20,9 +20,8 @@ constexpr int64_t kFirstRetryMs = 15'000;
 constexpr int64_t kLongestRetryMs = 300'000;
 
 Result<std::filesystem::path> kept_file(const platform::App& app) {
-    auto db = database_path(app);
-    if (!db) return std::move(db).take_error();
-    return db->parent_path() / kKeptRowsFileName;
+    auto db = TRY(database_path(app));
+    return db.parent_path() / kKeptRowsFileName;
 }
 
 // Reads the kept file once; a file that cannot be read is left where it is (and never
@@ -116,8 +115,7 @@ void keep(platform::App& app, HistoryState& state, NewFocusSession row) {
 // Writes the row after the kept ones, or keeps it. Holds the state's lock.
 Result<FocusSession> store_row(platform::App& app, HistoryState& state, NewFocusSession row) {
     // A row that can never be stored is refused rather than kept.
-    if (auto focus_date_ok = check_saved_session(row); !focus_date_ok)
-        return std::move(focus_date_ok).take_error();
+    TRY(check_saved_session(row));
     Result<FocusSession> stored = fail("");
     if (!write_kept(app, state)) {
         stored = fail(ErrorKind::Unavailable,
@@ -154,9 +152,8 @@ Result<FocusSession> record_completed_focus_session(platform::App& app, uint32_t
     NewFocusSession row = completed_focus_session(app, duration_seconds);
     HistoryState* state = app.state<HistoryState>();
     if (!state) {
-        auto db = open_store(app);
-        if (!db) return std::move(db).take_error();
-        return insert_completed_session(*db, row);
+        auto db = TRY(open_store(app));
+        return insert_completed_session(db, row);
     }
     std::lock_guard lock(state->mutex);
     auto stored = store_row(app, *state, std::move(row));
@@ -168,9 +165,8 @@ Status record_phase_end(platform::App& app, const std::optional<NewFocusSession>
     HistoryState* found = app.state<HistoryState>();
     if (!found) {
         if (!completed) return {};
-        auto db = open_store(app);
-        if (!db) return std::move(db).take_error();
-        if (auto id = insert_session(*db, *completed); !id) return std::move(id).take_error();
+        auto db = TRY(open_store(app));
+        TRY(insert_session(db, *completed));
         return {};
     }
     HistoryState& state = *found;

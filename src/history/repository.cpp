@@ -33,14 +33,12 @@ struct DateRange {
 // Both date keys parsed, the first not after the second; `query` names the query in the error.
 Result<DateRange> date_range_argument(std::string_view start_date, std::string_view end_date,
                                       std::string_view query) {
-    auto start = parse_date_argument(start_date);
-    if (!start) return std::move(start).take_error();
-    auto end = parse_date_argument(end_date);
-    if (!end) return std::move(end).take_error();
-    if (*end < *start)
+    auto start = TRY(parse_date_argument(start_date));
+    auto end = TRY(parse_date_argument(end_date));
+    if (end < start)
         return fail(ErrorKind::InvalidArgument,
                     fmt::format("{} start date must be before or equal to end date", query));
-    return DateRange{*start, *end};
+    return DateRange{start, end};
 }
 
 // Per-day totals of the completed sessions between two date keys (inclusive, compared as
@@ -54,25 +52,19 @@ struct DayTotals {
 Result<std::vector<DayTotals>> day_totals_between(Connection& db, const std::string& first,
                                                   const std::string& last) {
     constexpr const char* prefix = "Failed to load daily summary: ";
-    auto stmt = db.prepare(queries::kDayTotalsBetween);
-    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
-    if (auto s = stmt->bind_text(1, first); !s)
-        return with_context(std::move(s).take_error(), prefix);
-    if (auto s = stmt->bind_text(2, last); !s)
-        return with_context(std::move(s).take_error(), prefix);
+    auto stmt = TRY(with_context(db.prepare(queries::kDayTotalsBetween), prefix));
+    TRY(with_context(stmt.bind_text(1, first), prefix));
+    TRY(with_context(stmt.bind_text(2, last), prefix));
     std::vector<DayTotals> totals;
     for (;;) {
-        auto row = stmt->step();
-        if (!row) return with_context(std::move(row).take_error(), prefix);
-        if (!*row) break;
-        auto date = stmt->column_text(0);
-        auto seconds = stmt->column_int64(1);
-        auto count = stmt->column_int64(2);
+        auto row = TRY(with_context(stmt.step(), prefix));
+        if (!row) break;
+        auto date = stmt.column_text(0);
         // A stored value that is not a date key text can match no day of the range.
         if (!date) continue;
-        if (!seconds) return with_context(std::move(seconds).take_error(), prefix);
-        if (!count) return with_context(std::move(count).take_error(), prefix);
-        totals.push_back({std::string(*date), low32(*seconds), low32(*count)});
+        auto seconds = TRY(with_context(stmt.column_int64(1), prefix));
+        auto count = TRY(with_context(stmt.column_int64(2), prefix));
+        totals.push_back({std::string(*date), low32(seconds), low32(count)});
     }
     return totals;
 }
@@ -83,9 +75,8 @@ Result<StreakSummary> streaks_over(const std::vector<std::string>& date_texts,
     std::vector<date::sys_days> dates;
     dates.reserve(date_texts.size());
     for (const auto& text : date_texts) {
-        auto day = parse_date_argument(text);
-        if (!day) return std::move(day).take_error();
-        dates.push_back(*day);
+        auto day = TRY(parse_date_argument(text));
+        dates.push_back(day);
     }
 
     // Longest run over the dates in the order given; a repeated day keeps the run.
@@ -105,11 +96,10 @@ Result<StreakSummary> streaks_over(const std::vector<std::string>& date_texts,
     }
 
     // Current run: today and the days just before it, none after it.
-    auto today_day = parse_date_argument(today);
-    if (!today_day) return std::move(today_day).take_error();
+    auto today_day = TRY(parse_date_argument(today));
     std::sort(dates.begin(), dates.end());
     const date::sys_days first_day{date::year::min() / date::January / 1};
-    for (date::sys_days day = *today_day; std::binary_search(dates.begin(), dates.end(), day);) {
+    for (date::sys_days day = today_day; std::binary_search(dates.begin(), dates.end(), day);) {
         streak.current_streak_days += 1;
         if (day == first_day) return fail("Failed to move streak date backward");
         day -= date::days{1};
@@ -131,165 +121,131 @@ namespace {
 Result<std::string> focus_date_of(const NewFocusSession& session) {
     if (session.duration_seconds == 0)
         return fail(ErrorKind::InvalidArgument, "Focus session duration must be greater than zero");
-    auto started = parse_rfc3339(session.started_at);
-    if (!started)
-        return with_context(std::move(started).take_error(),
-                            "Failed to parse session started_at: ");
-    return format_date_key(date::sys_days{started->local_day.time_since_epoch()});
+    auto started = TRY(
+        with_context(parse_rfc3339(session.started_at), "Failed to parse session started_at: "));
+    return format_date_key(date::sys_days{started.local_day.time_since_epoch()});
 }
 
 // The insert alone; `only_once` skips it when the same period is stored already.
 Result<bool> insert_row(Connection& db, const NewFocusSession& session, bool only_once) {
-    auto focus_date = focus_date_of(session);
-    if (!focus_date) return std::move(focus_date).take_error();
+    auto focus_date = TRY(focus_date_of(session));
     constexpr const char* prefix = "Failed to insert focus session: ";
-    auto stmt = db.prepare(
-        only_once ? "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, "
-                    "completed) SELECT ?1, ?2, ?3, ?4, 1 WHERE NOT EXISTS (SELECT 1 FROM sessions "
-                    "WHERE started_at = ?1 AND ended_at = ?2 AND duration_seconds = ?4)"
-                  : "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, "
-                    "completed) VALUES (?1, ?2, ?3, ?4, 1)");
-    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
-    for (Status s :
-         {stmt->bind_text(1, session.started_at), stmt->bind_text(2, session.ended_at),
-          stmt->bind_text(3, *focus_date), stmt->bind_int64(4, session.duration_seconds)})
-        if (!s) return with_context(std::move(s).take_error(), prefix);
-    auto row = stmt->step();
-    if (!row) return with_context(std::move(row).take_error(), prefix);
-    if (*row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the insert returned rows");
+    auto stmt = TRY(with_context(
+        db.prepare(
+            only_once
+                ? "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, "
+                  "completed) SELECT ?1, ?2, ?3, ?4, 1 WHERE NOT EXISTS (SELECT 1 FROM sessions "
+                  "WHERE started_at = ?1 AND ended_at = ?2 AND duration_seconds = ?4)"
+                : "INSERT INTO sessions (started_at, ended_at, focus_date, duration_seconds, "
+                  "completed) VALUES (?1, ?2, ?3, ?4, 1)"),
+        prefix));
+    for (Status s : {stmt.bind_text(1, session.started_at), stmt.bind_text(2, session.ended_at),
+                     stmt.bind_text(3, focus_date), stmt.bind_int64(4, session.duration_seconds)})
+        TRY(with_context(std::move(s), prefix));
+    auto row = TRY(with_context(stmt.step(), prefix));
+    if (row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the insert returned rows");
     return db.changes() > 0;
 }
 
 }  // namespace
 
 Status check_saved_session(const NewFocusSession& session) {
-    if (auto focus_date = focus_date_of(session); !focus_date)
-        return std::move(focus_date).take_error();
-    if (auto ended = parse_rfc3339(session.ended_at); !ended)
-        return with_context(std::move(ended).take_error(), "Failed to parse session ended_at: ");
+    TRY(focus_date_of(session));
+    TRY(with_context(parse_rfc3339(session.ended_at), "Failed to parse session ended_at: "));
     return {};
 }
 
 Result<FocusSession> load_session(Connection& db, int64_t id) {
     constexpr const char* prefix = "Failed to load focus session: ";
-    auto stmt = db.prepare(
-        "SELECT id, started_at, ended_at, focus_date, duration_seconds, completed "
-        "FROM sessions WHERE id = ?1");
-    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
-    if (auto s = stmt->bind_int64(1, id); !s)
-        return with_context(std::move(s).take_error(), prefix);
-    auto row = stmt->step();
-    if (!row) return with_context(std::move(row).take_error(), prefix);
-    if (!*row)
+    auto stmt = TRY(with_context(
+        db.prepare("SELECT id, started_at, ended_at, focus_date, duration_seconds, completed "
+                   "FROM sessions WHERE id = ?1"),
+        prefix));
+    TRY(with_context(stmt.bind_int64(1, id), prefix));
+    auto row = TRY(with_context(stmt.step(), prefix));
+    if (!row)
         return fail(ErrorKind::NotFound,
                     std::string(prefix) + "no session with id " + std::to_string(id));
     FocusSession session;
-    auto row_id = stmt->column_int64(0);
-    auto started = stmt->column_text(1);
-    auto ended = stmt->column_text(2);
-    auto focus_date = stmt->column_text(3);
-    auto duration = stmt->column_int64(4);
-    auto completed = stmt->column_int64(5);
-    if (!row_id) return with_context(std::move(row_id).take_error(), prefix);
-    if (!started) return with_context(std::move(started).take_error(), prefix);
-    if (!ended) return with_context(std::move(ended).take_error(), prefix);
-    if (!focus_date) return with_context(std::move(focus_date).take_error(), prefix);
-    if (!duration) return with_context(std::move(duration).take_error(), prefix);
-    if (!completed) return with_context(std::move(completed).take_error(), prefix);
-    session.id = *row_id;
-    session.started_at = std::string(*started);
-    session.ended_at = std::string(*ended);
-    session.focus_date = std::string(*focus_date);
-    session.duration_seconds = low32(*duration);
-    session.completed = *completed != 0;
+    auto row_id = TRY(with_context(stmt.column_int64(0), prefix));
+    auto started = TRY(with_context(stmt.column_text(1), prefix));
+    auto ended = TRY(with_context(stmt.column_text(2), prefix));
+    auto focus_date = TRY(with_context(stmt.column_text(3), prefix));
+    auto duration = TRY(with_context(stmt.column_int64(4), prefix));
+    auto completed = TRY(with_context(stmt.column_int64(5), prefix));
+    session.id = row_id;
+    session.started_at = std::string(started);
+    session.ended_at = std::string(ended);
+    session.focus_date = std::string(focus_date);
+    session.duration_seconds = low32(duration);
+    session.completed = completed != 0;
     return session;
 }
 
 Result<int64_t> insert_session(Connection& db, const NewFocusSession& session) {
-    auto inserted = insert_row(db, session, false);
-    if (!inserted) return std::move(inserted).take_error();
+    TRY(insert_row(db, session, false));
     return db.last_insert_rowid();
 }
 
 Result<FocusSession> insert_completed_session(Connection& db, const NewFocusSession& session) {
-    auto id = insert_session(db, session);
-    if (!id) return std::move(id).take_error();
-    return load_session(db, *id);
+    auto id = TRY(insert_session(db, session));
+    return load_session(db, id);
 }
 
 Status insert_session_once(Connection& db, const NewFocusSession& session) {
-    auto inserted = insert_row(db, session, true);
-    if (!inserted) return std::move(inserted).take_error();
+    TRY(insert_row(db, session, true));
     return {};
 }
 
 Result<DailySummary> daily_summary(Connection& db, std::string_view date) {
     constexpr const char* prefix = "Failed to load daily summary: ";
-    auto stmt = db.prepare(queries::kDailySummary);
-    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
-    if (auto s = stmt->bind_text(1, date); !s)
-        return with_context(std::move(s).take_error(), prefix);
-    auto row = stmt->step();
-    if (!row) return with_context(std::move(row).take_error(), prefix);
-    if (!*row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the query returned no row");
-    auto seconds = stmt->column_int64(0);
-    auto count = stmt->column_int64(1);
-    if (!seconds) return with_context(std::move(seconds).take_error(), prefix);
-    if (!count) return with_context(std::move(count).take_error(), prefix);
-    return DailySummary{std::string(date), low32(*seconds), low32(*count)};
+    auto stmt = TRY(with_context(db.prepare(queries::kDailySummary), prefix));
+    TRY(with_context(stmt.bind_text(1, date), prefix));
+    auto row = TRY(with_context(stmt.step(), prefix));
+    if (!row) return fail(ErrorKind::Corrupt, std::string(prefix) + "the query returned no row");
+    auto seconds = TRY(with_context(stmt.column_int64(0), prefix));
+    auto count = TRY(with_context(stmt.column_int64(1), prefix));
+    return DailySummary{std::string(date), low32(seconds), low32(count)};
 }
 
 Result<HourlySummary> hourly_summary(Connection& db, std::string_view start_date,
                                      std::string_view end_date) {
-    if (auto range = date_range_argument(start_date, end_date, "Hourly summary"); !range)
-        return std::move(range).take_error();
+    TRY(date_range_argument(start_date, end_date, "Hourly summary"));
 
     HourlySummary buckets{};
     for (uint32_t hour = 0; hour < 24; ++hour) buckets[hour].hour = hour;
 
-    auto stmt = db.prepare(queries::kHourlyRows);
-    if (!stmt)
-        return with_context(std::move(stmt).take_error(),
-                            "Failed to prepare hourly summary query: ");
+    auto stmt = TRY(
+        with_context(db.prepare(queries::kHourlyRows), "Failed to prepare hourly summary query: "));
     constexpr const char* query_prefix = "Failed to query hourly summary: ";
     // Bound as received: the range is a text comparison with focus_date.
-    if (auto s = stmt->bind_text(1, start_date); !s)
-        return with_context(std::move(s).take_error(), query_prefix);
-    if (auto s = stmt->bind_text(2, end_date); !s)
-        return with_context(std::move(s).take_error(), query_prefix);
+    TRY(with_context(stmt.bind_text(1, start_date), query_prefix));
+    TRY(with_context(stmt.bind_text(2, end_date), query_prefix));
     for (;;) {
-        auto row = stmt->step();
-        if (!row) return with_context(std::move(row).take_error(), query_prefix);
-        if (!*row) break;
+        auto row = TRY(with_context(stmt.step(), query_prefix));
+        if (!row) break;
         constexpr const char* read_prefix = "Failed to read hourly summary row: ";
-        auto started_at = stmt->column_text(0);
-        auto duration = stmt->column_int64(1);
-        if (!started_at) return with_context(std::move(started_at).take_error(), read_prefix);
-        if (!duration) return with_context(std::move(duration).take_error(), read_prefix);
-        auto started = parse_rfc3339(*started_at);
-        if (!started)
-            return with_context(std::move(started).take_error(),
-                                "Failed to parse hourly started_at: ");
+        auto started_at = TRY(with_context(stmt.column_text(0), read_prefix));
+        auto duration = TRY(with_context(stmt.column_int64(1), read_prefix));
+        auto started =
+            TRY(with_context(parse_rfc3339(started_at), "Failed to parse hourly started_at: "));
         // The whole period counts in the hour it started, in the offset it was written with.
-        HourlyActivityBucket& bucket = buckets[size_t(started->local_hour())];
-        bucket.focus_seconds += low32(*duration);
+        HourlyActivityBucket& bucket = buckets[size_t(started.local_hour())];
+        bucket.focus_seconds += low32(duration);
         bucket.session_count += 1;
     }
     return buckets;
 }
 
 Result<StreakSummary> streak_summary(Connection& db, std::string_view today) {
-    auto stmt = db.prepare(queries::kFocusDates);
-    if (!stmt)
-        return with_context(std::move(stmt).take_error(), "Failed to prepare focus dates query: ");
+    auto stmt = TRY(
+        with_context(db.prepare(queries::kFocusDates), "Failed to prepare focus dates query: "));
     std::vector<std::string> dates;
     for (;;) {
-        auto row = stmt->step();
-        if (!row) return with_context(std::move(row).take_error(), "Failed to query focus dates: ");
-        if (!*row) break;
-        auto text = stmt->column_text(0);
-        if (!text) return with_context(std::move(text).take_error(), "Failed to read focus date: ");
-        dates.emplace_back(*text);
+        auto row = TRY(with_context(stmt.step(), "Failed to query focus dates: "));
+        if (!row) break;
+        auto text = TRY(with_context(stmt.column_text(0), "Failed to read focus date: "));
+        dates.emplace_back(text);
     }
     return streaks_over(dates, today);
 }
@@ -299,47 +255,39 @@ Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today)
     // the streaks: the same figures as a totals query, a daily summary of today's text and a
     // streak summary, without reading every row twice.
     constexpr const char* prefix = "Failed to load focus statistics: ";
-    auto stmt = db.prepare(queries::kAllDayTotals);
-    if (!stmt) return with_context(std::move(stmt).take_error(), prefix);
+    auto stmt = TRY(with_context(db.prepare(queries::kAllDayTotals), prefix));
     FocusStatistics stats;
     std::vector<std::string> dates;
     for (;;) {
-        auto row = stmt->step();
-        if (!row) return with_context(std::move(row).take_error(), prefix);
-        if (!*row) break;
-        auto seconds = stmt->column_int64(1);
-        auto count = stmt->column_int64(2);
-        if (!seconds) return with_context(std::move(seconds).take_error(), prefix);
-        if (!count) return with_context(std::move(count).take_error(), prefix);
-        auto text = stmt->column_text(0);
-        if (!text) return with_context(std::move(text).take_error(), "Failed to read focus date: ");
-        stats.total_focus_seconds += low32(*seconds);
-        stats.total_sessions += low32(*count);
-        if (*text == today) {
-            stats.today_focus_seconds = low32(*seconds);
-            stats.today_sessions = low32(*count);
+        auto row = TRY(with_context(stmt.step(), prefix));
+        if (!row) break;
+        auto seconds = TRY(with_context(stmt.column_int64(1), prefix));
+        auto count = TRY(with_context(stmt.column_int64(2), prefix));
+        auto text = TRY(with_context(stmt.column_text(0), "Failed to read focus date: "));
+        stats.total_focus_seconds += low32(seconds);
+        stats.total_sessions += low32(count);
+        if (text == today) {
+            stats.today_focus_seconds = low32(seconds);
+            stats.today_sessions = low32(count);
         }
-        dates.emplace_back(*text);
+        dates.emplace_back(text);
     }
-    auto streak = streaks_over(dates, today);
-    if (!streak) return std::move(streak).take_error();
-    stats.current_streak_days = streak->current_streak_days;
-    stats.longest_streak_days = streak->longest_streak_days;
+    auto streak = TRY(streaks_over(dates, today));
+    stats.current_streak_days = streak.current_streak_days;
+    stats.longest_streak_days = streak.longest_streak_days;
     return stats;
 }
 
 Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_date,
                                         std::string_view end_date) {
-    auto range = date_range_argument(start_date, end_date, "Heatmap");
-    if (!range) return std::move(range).take_error();
-    const auto [start, end] = *range;
+    auto range = TRY(date_range_argument(start_date, end_date, "Heatmap"));
+    const auto [start, end] = range;
 
     const bool grouped = has_four_digit_year(start) && has_four_digit_year(end);
     std::vector<DayTotals> totals;
     if (grouped) {
-        auto loaded = day_totals_between(db, format_date_key(start), format_date_key(end));
-        if (!loaded) return std::move(loaded).take_error();
-        totals = std::move(*loaded);
+        auto loaded = TRY(day_totals_between(db, format_date_key(start), format_date_key(end)));
+        totals = std::move(loaded);
     }
 
     const date::sys_days last_day{date::year::max() / date::December / 31};
@@ -356,10 +304,9 @@ Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_d
                 entry.session_count = next_total->session_count;
             }
         } else {
-            auto summary = daily_summary(db, entry.date);
-            if (!summary) return std::move(summary).take_error();
-            entry.focus_seconds = summary->focus_seconds;
-            entry.session_count = summary->session_count;
+            auto summary = TRY(daily_summary(db, entry.date));
+            entry.focus_seconds = summary.focus_seconds;
+            entry.session_count = summary.session_count;
         }
         days.push_back(std::move(entry));
         if (day == end) break;

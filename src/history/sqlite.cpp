@@ -23,15 +23,13 @@ Result<sqlite3*> open_with(const std::string& path, int flags) {
 }  // namespace
 
 Result<Connection> Connection::open(const std::string& path) {
-    auto db = open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!db) return std::move(db).take_error();
-    return Connection(*db);
+    auto db = TRY(open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+    return Connection(db);
 }
 
 Result<Connection> Connection::open_read_only(const std::string& path) {
-    auto db = open_with(path, SQLITE_OPEN_READONLY);
-    if (!db) return std::move(db).take_error();
-    return Connection(*db);
+    auto db = TRY(open_with(path, SQLITE_OPEN_READONLY));
+    return Connection(db);
 }
 
 Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}

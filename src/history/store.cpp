@@ -19,16 +19,14 @@ struct SchemaPresent {
 
 // One read of the catalogue: which of the table and its indexes exist already.
 Result<SchemaPresent> schema_present(Connection& db) {
-    auto stmt = db.prepare(
+    auto stmt = TRY(db.prepare(
         "SELECT COALESCE(SUM(type = 'table' AND name = 'sessions'), 0), COUNT(*) "
         "FROM sqlite_master WHERE (type = 'table' AND name = 'sessions') OR (type = 'index' AND "
-        "name IN ('idx_sessions_focus_date', 'idx_sessions_day_totals'))");
-    if (!stmt) return std::move(stmt).take_error();
-    auto row = stmt->step();
-    if (!row) return std::move(row).take_error();
-    auto table = stmt->column_int64(0);
-    auto count = stmt->column_int64(1);
-    if (!*row || !table || !count) return fail(ErrorKind::Corrupt, "unreadable schema");
+        "name IN ('idx_sessions_focus_date', 'idx_sessions_day_totals'))"));
+    auto row = TRY(stmt.step());
+    auto table = stmt.column_int64(0);
+    auto count = stmt.column_int64(1);
+    if (!row || !table || !count) return fail(ErrorKind::Corrupt, "unreadable schema");
     return SchemaPresent{*table > 0, *count == 3};
 }
 
@@ -41,15 +39,14 @@ Result<SchemaPresent> schema_present(Connection& db) {
 // that still cannot be added is left for a later open: indexes only make reads faster, and a
 // file from an earlier build stays readable beside a writer that holds it for long.
 Status install_schema(Connection& db) {
-    auto present = schema_present(db);
-    if (!present) return std::move(present).take_error();
-    if (present->everything) return {};
+    auto present = TRY(schema_present(db));
+    if (present.everything) return {};
     if (db.execute_batch("BEGIN") && db.execute_batch(kSessionsSchema) &&
         db.execute_batch("COMMIT"))
         return {};
     (void)db.execute_batch("ROLLBACK");
     Status installed = db.execute_batch(kSessionsSchema);
-    if (!installed && present->table) return {};
+    if (!installed && present.table) return {};
     return installed;
 }
 
@@ -61,35 +58,31 @@ int busy_timeout_ms(const platform::App& app) {
 }  // namespace
 
 Result<std::filesystem::path> database_path(const platform::App& app) {
-    auto dir = app.data_dir();
-    if (!dir)
-        return with_context(std::move(dir).take_error(), "Failed to resolve app data directory: ");
-    return *dir / kDatabaseFileName;
+    auto dir = TRY(with_context(app.data_dir(), "Failed to resolve app data directory: "));
+    return dir / kDatabaseFileName;
 }
 
 Result<Connection> open_store(const platform::App& app) {
-    auto path = database_path(app);
-    if (!path) return std::move(path).take_error();
+    auto path = TRY(database_path(app));
 
-    const std::filesystem::path dir = path->parent_path();
+    const std::filesystem::path dir = path.parent_path();
     if (std::error_code ec = create_private_directories(dir))
         return fail(ErrorKind::Io, fmt::format("Failed to create data directory {}: {}",
                                                dir.string(), ec.message()));
     // SQLite creates a database 0644 and gives its journal the database's mode: made 0600
     // here first, both stay private. An existing file keeps its mode.
-    if (std::error_code ec = create_private_file(*path))
+    if (std::error_code ec = create_private_file(path))
         return fail(ErrorKind::Io,
-                    fmt::format("Failed to open database {}: {}", path->string(), ec.message()));
+                    fmt::format("Failed to open database {}: {}", path.string(), ec.message()));
 
-    auto db = Connection::open(path->string());
+    auto db = Connection::open(path.string());
     if (!db)
         return fail(ErrorKind::Io,
-                    fmt::format("Failed to open database {}: {}", path->string(), db.error()));
+                    fmt::format("Failed to open database {}: {}", path.string(), db.error()));
     if (auto s = db->set_busy_timeout(busy_timeout_ms(app)); !s)
         return fail(ErrorKind::Io,
-                    fmt::format("Failed to open database {}: {}", path->string(), s.error()));
-    if (auto s = install_schema(*db); !s)
-        return with_context(std::move(s).take_error(), "Failed to initialize sessions schema: ");
+                    fmt::format("Failed to open database {}: {}", path.string(), s.error()));
+    TRY(with_context(install_schema(*db), "Failed to initialize sessions schema: "));
     return db;
 }
 

@@ -19,48 +19,41 @@ ExtraKey count_key(const char* name, int64_t fallback, int64_t min, int64_t max)
 }
 
 Result<SortedJson> read_extra_key(platform::App& app, const ExtraKey& key) {
-    auto path = window::settings_file_path(app);
-    if (!path) return std::move(path).take_error();
-    auto guard = window::lock_settings_io(window::settings_state(app).io);
-    if (!guard) return std::move(guard).take_error();
-    std::optional<SortedJson> stored = window::read_settings_object(*path);
+    auto path = TRY(window::settings_file_path(app));
+    auto guard = TRY(window::lock_settings_io(window::settings_state(app).io));
+    std::optional<SortedJson> stored = window::read_settings_object(path);
     if (!stored || !stored->contains(key.name)) return key.fallback;
     const SortedJson& value = (*stored)[key.name];
     if (key.valid(value)) return value;
     (*stored)[key.name] = key.fallback;
-    if (Status written = window::write_json_atomically(*path, *stored); !written)
-        return std::move(written).take_error();
+    TRY(window::write_json_atomically(path, *stored));
     return key.fallback;
 }
 
 Result<bool> read_bool_key(platform::App& app, const ExtraKey& key) {
-    auto value = read_extra_key(app, key);
-    if (!value) return std::move(value).take_error();
-    return value->is_boolean() ? value->get<bool>() : key.fallback.get<bool>();
+    auto value = TRY(read_extra_key(app, key));
+    return value.is_boolean() ? value.get<bool>() : key.fallback.get<bool>();
 }
 
 Result<int64_t> read_count_key(platform::App& app, const ExtraKey& key) {
-    auto value = read_extra_key(app, key);
-    if (!value) return std::move(value).take_error();
-    return value->is_number_integer() ? value->get<int64_t>() : key.fallback.get<int64_t>();
+    auto value = TRY(read_extra_key(app, key));
+    return value.is_number_integer() ? value.get<int64_t>() : key.fallback.get<int64_t>();
 }
 
 Status write_extra_key(platform::App& app, const ExtraKey& key, const SortedJson& value) {
     if (!key.valid(value))
         return fail(ErrorKind::InvalidArgument,
                     fmt::format("invalid value for {}: {}", key.name, value.dump()));
-    auto path = window::settings_file_path(app);
-    if (!path) return std::move(path).take_error();
-    auto guard = window::lock_settings_io(window::settings_state(app).io);
-    if (!guard) return std::move(guard).take_error();
-    std::optional<SortedJson> stored = window::read_settings_object(*path);
+    auto path = TRY(window::settings_file_path(app));
+    auto guard = TRY(window::lock_settings_io(window::settings_state(app).io));
+    std::optional<SortedJson> stored = window::read_settings_object(path);
     if (!stored) {
         // Never a file the settings cannot be read from: the record it stands for, too.
-        auto settings = window::read_settings_unlocked(*path);
+        auto settings = window::read_settings_unlocked(path);
         stored = SortedJson(window::to_json(settings ? *settings : window::default_app_settings()));
     }
     (*stored)[key.name] = value;
-    return window::write_json_atomically(*path, *stored);
+    return window::write_json_atomically(path, *stored);
 }
 
 }  // namespace tandlet::settings

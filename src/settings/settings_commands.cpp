@@ -36,34 +36,28 @@ Result<AppSettings> settings_get(platform::App& app) {
 Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_state,
                                   const AppSettings& requested) {
     const AppSettings settings = normalized(requested);
-    auto path = settings_file_path(app);
-    if (!path) return std::move(path).take_error();
+    auto path = TRY(settings_file_path(app));
 
     bool display_mode_changed = true;
     SettingsState& state = settings_state(app);
     FileStamp written_stamp;
     {
-        auto guard = lock_settings_io(state.io);
-        if (!guard) return std::move(guard).take_error();
+        auto guard = TRY(lock_settings_io(state.io));
         // An unreadable previous file is no reason to refuse the save; the display mode is
         // then applied whatever it was.
-        if (auto previous = read_settings_unlocked(*path))
+        if (auto previous = read_settings_unlocked(path))
             display_mode_changed = previous->display_mode != settings.display_mode;
-        if (Status written = write_json_atomically(*path, merged_with_file(*path, settings));
-            !written)
-            return std::move(written).take_error();
-        written_stamp = stamp_of(*path);
+        TRY(write_json_atomically(path, merged_with_file(path, settings)));
+        written_stamp = stamp_of(path);
     }
     state.copy.replace(settings, written_stamp);
     // The settings lock is free from here on: the timer and the display mode take their own
     // locks, and switching the display mode reads the settings again.
 
-    auto applied = timer::apply_timer_config_and_emit(app, timer_state, timer_config_of(settings));
-    if (!applied) return std::move(applied).take_error();
+    TRY(timer::apply_timer_config_and_emit(app, timer_state, timer_config_of(settings)));
 
     if (display_mode_changed && state.reactions.display_mode_changed) {
-        if (Status mode = state.reactions.display_mode_changed(app, settings.display_mode); !mode)
-            return std::move(mode).take_error();
+        TRY(state.reactions.display_mode_changed(app, settings.display_mode));
     }
 
     // The tray speaks the new language at once; a tray that cannot be relabelled keeps its
@@ -87,22 +81,18 @@ Status settings_open(platform::App& app) {
 
 void register_settings_commands(app::CommandTable& table) {
     table.add("settings_get", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto settings = settings_get(ctx.app);
-        if (!settings) return std::move(settings).take_error();
-        return to_json(*settings);
+        auto settings = TRY(settings_get(ctx.app));
+        return to_json(settings);
     });
     table.add("settings_save", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto timer_state = ctx.state<timer::TimerState>();
-        if (!timer_state) return std::move(timer_state).take_error();
-        auto argument = ctx.object_arg("settings");
-        if (!argument) return std::move(argument).take_error();
-        auto requested = settings_from_json(*argument);
+        auto timer_state = TRY(ctx.state<timer::TimerState>());
+        auto argument = TRY(ctx.object_arg("settings"));
+        auto requested = settings_from_json(argument);
         if (!requested)
             return fail(fmt::format("invalid args `settings` for command `{}`: {}", ctx.command,
                                     requested.error()));
-        auto saved = settings_save(ctx.app, **timer_state, *requested);
-        if (!saved) return std::move(saved).take_error();
-        return to_json(*saved);
+        auto saved = TRY(settings_save(ctx.app, *timer_state, *requested));
+        return to_json(saved);
     });
     table.add("settings_open", [](const app::CommandContext& ctx) -> Result<Json> {
         return app::null_reply(settings_open(ctx.app));

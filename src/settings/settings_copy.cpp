@@ -51,10 +51,9 @@ Result<AppSettings> SettingsCopy::get(platform::App& app, std::chrono::milliseco
         if (value_ && settled_ && since >= std::chrono::milliseconds{0} && since < recheck_after)
             return *value_;
     }
-    auto path = settings_file_path(app);
-    if (!path) return std::move(path).take_error();
+    auto path = TRY(settings_file_path(app));
     // Taken before the read: a change during the read leaves a stamp that differs next time.
-    const FileStamp stamp = stamp_of(*path);
+    const FileStamp stamp = stamp_of(path);
     const auto checked = now_();
     {
         std::lock_guard lock(mutex_);

@@ -104,11 +104,8 @@ Error replace_error(const ReplaceFailure& failure, const std::filesystem::path& 
 }  // namespace
 
 Result<std::filesystem::path> settings_file_path(platform::App& app) {
-    auto dir = app.config_dir();
-    if (!dir)
-        return with_context(std::move(dir).take_error(),
-                            "Failed to resolve app config directory: ");
-    return *dir / kSettingsFileName;
+    auto dir = TRY(with_context(app.config_dir(), "Failed to resolve app config directory: "));
+    return dir / kSettingsFileName;
 }
 
 SettingsState& settings_state(platform::App& app) {
@@ -151,8 +148,7 @@ Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
         return fail(ErrorKind::Corrupt, fmt::format("Failed to parse settings {}: {}",
                                                     path.string(), settings.error()));
     if (repaired) {
-        if (Status written = write_json_atomically(path, *value); !written)
-            return std::move(written).take_error();
+        TRY(write_json_atomically(path, *value));
     }
     return normalized(*settings);
 }
@@ -203,11 +199,9 @@ Result<AppSettings> current_app_settings(platform::App& app,
 }
 
 Result<AppSettings> load_app_settings(platform::App& app) {
-    auto path = settings_file_path(app);
-    if (!path) return std::move(path).take_error();
-    auto guard = lock_settings_io(settings_state(app).io);
-    if (!guard) return std::move(guard).take_error();
-    return read_settings_unlocked(*path);
+    auto path = TRY(settings_file_path(app));
+    auto guard = TRY(lock_settings_io(settings_state(app).io));
+    return read_settings_unlocked(path);
 }
 
 }  // namespace tandlet::window

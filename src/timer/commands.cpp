@@ -115,19 +115,15 @@ void start_timer_worker(platform::App& app) {
 void register_timer_commands(app::CommandTable& table) {
     auto changing = [](EngineOperation operation) {
         return [operation](const app::CommandContext& ctx) -> Result<Json> {
-            auto state = ctx.state<TimerState>();
-            if (!state) return std::move(state).take_error();
-            auto snapshot = mutate_and_emit(ctx.app, **state, operation);
-            if (!snapshot) return std::move(snapshot).take_error();
-            return to_json(*snapshot);
+            auto state = TRY(ctx.state<TimerState>());
+            auto snapshot = TRY(mutate_and_emit(ctx.app, *state, operation));
+            return to_json(snapshot);
         };
     };
     table.add("timer_get_state", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto state = ctx.state<TimerState>();
-        if (!state) return std::move(state).take_error();
-        auto snapshot = timer_get_state(**state);
-        if (!snapshot) return std::move(snapshot).take_error();
-        return to_json(*snapshot);
+        auto state = TRY(ctx.state<TimerState>());
+        auto snapshot = TRY(timer_get_state(*state));
+        return to_json(snapshot);
     });
     table.add("timer_start", changing([](TimerEngine& e) { return e.start(); }));
     table.add("timer_pause", changing([](TimerEngine& e) { return e.pause(); }));

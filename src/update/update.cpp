@@ -61,8 +61,7 @@ Status update_open(platform::App& app, const std::string& requesting_window, boo
     UpdateRequestState* state = app.state<UpdateRequestState>();
     if (!state) return fail(kUpdateRequestUnavailable);
     // The lock is released here, before any window work or event send.
-    auto pending = record_update_request(*state, manual);
-    if (!pending) return std::move(pending).take_error();
+    auto pending = TRY(record_update_request(*state, manual));
 
     if (!app.has_window(kUpdateLabel)) {
         if (Status created = create_update_window(app); !created) return created;
@@ -70,15 +69,14 @@ Status update_open(platform::App& app, const std::string& requesting_window, boo
     if (manual) {
         if (Status shown = show_and_focus(app); !shown) return shown;
     }
-    if (Status sent = app.emit(kUpdateCheck, to_string(*pending), kUpdateLabel); !sent)
+    if (Status sent = app.emit(kUpdateCheck, to_string(pending), kUpdateLabel); !sent)
         return fail("Failed to emit update request: " + sent.error());
     return {};
 }
 
 Result<std::optional<UpdateRequestKind>> update_take_request(UpdateRequestState& state,
                                                              const std::string& requesting_window) {
-    if (Status caller = require_update_window_caller(requesting_window); !caller)
-        return std::move(caller).take_error();
+    TRY(require_update_window_caller(requesting_window));
     return take_update_request(state);
 }
 
@@ -107,16 +105,13 @@ Status update_set_title(platform::App& app, const std::string& requesting_window
 
 void register_update_commands(app::CommandTable& table) {
     table.add("update_open", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto manual = ctx.bool_arg("manual");
-        if (!manual) return std::move(manual).take_error();
-        return app::null_reply(update_open(ctx.app, ctx.window, *manual));
+        auto manual = TRY(ctx.bool_arg("manual"));
+        return app::null_reply(update_open(ctx.app, ctx.window, manual));
     });
     table.add("update_take_request", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto state = ctx.state<UpdateRequestState>();
-        if (!state) return std::move(state).take_error();
-        auto kind = update_take_request(**state, ctx.window);
-        if (!kind) return std::move(kind).take_error();
-        return to_json(*kind);
+        auto state = TRY(ctx.state<UpdateRequestState>());
+        auto kind = TRY(update_take_request(*state, ctx.window));
+        return to_json(kind);
     });
     table.add("update_show", [](const app::CommandContext& ctx) -> Result<Json> {
         return app::null_reply(update_show(ctx.app, ctx.window));
@@ -125,9 +120,8 @@ void register_update_commands(app::CommandTable& table) {
         return app::null_reply(update_hide(ctx.app, ctx.window));
     });
     table.add("update_set_title", [](const app::CommandContext& ctx) -> Result<Json> {
-        auto title = ctx.string_arg("title");
-        if (!title) return std::move(title).take_error();
-        return app::null_reply(update_set_title(ctx.app, ctx.window, *title));
+        auto title = TRY(ctx.string_arg("title"));
+        return app::null_reply(update_set_title(ctx.app, ctx.window, title));
     });
 }
 

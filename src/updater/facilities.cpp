@@ -13,41 +13,33 @@ Result<long> timeout_arg(const app::CommandContext& ctx, long fallback) {
     if (!ctx.args.is_object() || !ctx.args.contains("timeoutMs") ||
         ctx.args.at("timeoutMs").is_null())
         return fallback;
-    auto ms = ctx.count_arg("timeoutMs");
-    if (!ms) return std::move(ms).take_error();
-    return *ms == 0 ? fallback : static_cast<long>(*ms);
+    auto ms = TRY(ctx.count_arg("timeoutMs"));
+    return ms == 0 ? fallback : static_cast<long>(ms);
 }
 
 Result<Json> check(const app::CommandContext& ctx) {
-    auto state = ctx.state<UpdaterState>();
-    if (!state) return std::move(state).take_error();
-    auto timeout = timeout_arg(ctx, kDefaultCheckTimeoutMs);
-    if (!timeout) return std::move(timeout).take_error();
-    return check_for_update(**state, *timeout);
+    auto state = TRY(ctx.state<UpdaterState>());
+    auto timeout = TRY(timeout_arg(ctx, kDefaultCheckTimeoutMs));
+    return check_for_update(*state, timeout);
 }
 
 Result<Json> install(const app::CommandContext& ctx) {
-    auto state = ctx.state<UpdaterState>();
-    if (!state) return std::move(state).take_error();
-    auto rid = ctx.count_arg("rid");
-    if (!rid) return std::move(rid).take_error();
-    auto timeout = timeout_arg(ctx, kDefaultDownloadTimeoutMs);
-    if (!timeout) return std::move(timeout).take_error();
+    auto state = TRY(ctx.state<UpdaterState>());
+    auto rid = TRY(ctx.count_arg("rid"));
+    auto timeout = TRY(timeout_arg(ctx, kDefaultDownloadTimeoutMs));
     // Progress goes to the window that asked, not to every page.
     platform::App& app = ctx.app;
     const std::string window = ctx.window;
-    Status done = download_and_install(**state, *rid, *timeout, [&](const Json& progress) {
+    Status done = download_and_install(*state, rid, timeout, [&](const Json& progress) {
         (void)app.emit("updater:progress", progress, window);
     });
     return app::null_reply(std::move(done));
 }
 
 Result<Json> close(const app::CommandContext& ctx) {
-    auto state = ctx.state<UpdaterState>();
-    if (!state) return std::move(state).take_error();
-    auto rid = ctx.count_arg("rid");
-    if (!rid) return std::move(rid).take_error();
-    (*state)->release(*rid);
+    auto state = TRY(ctx.state<UpdaterState>());
+    auto rid = TRY(ctx.count_arg("rid"));
+    state->release(rid);
     return Json(nullptr);
 }
 

@@ -105,9 +105,8 @@ Status replace_executable(const fs::path& target, const SpoolFile& contents, con
                                              return write_all(fd, std::string_view(data, size));
                                          });
                                      if (!written) return written;
-                                     auto digest = digest_of(fd);
-                                     if (!digest) return std::move(digest).take_error();
-                                     return verify_prehashed(key, signature, *digest);
+                                     auto digest = TRY(digest_of(fd));
+                                     return verify_prehashed(key, signature, digest);
                                  }});
     if (failure) return replace_error(*failure, target);
     return {};

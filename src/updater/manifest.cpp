@@ -115,9 +115,8 @@ Result<Manifest> parse_manifest(std::string_view body) {
         return fail(ErrorKind::Corrupt, "The update manifest has no version text");
     Manifest manifest;
     manifest.version = version->get<std::string>();
-    auto semver = parse_semver(manifest.version);
-    if (!semver) return std::move(semver).take_error();
-    manifest.semver = *semver;
+    auto semver = TRY(parse_semver(manifest.version));
+    manifest.semver = semver;
     manifest.notes = optional_text(json, "notes");
     manifest.pub_date = optional_text(json, "pub_date");
     auto platforms = json.find("platforms");

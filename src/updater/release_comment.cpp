@@ -45,19 +45,18 @@ Result<ReleaseComment> parse_release_comment(std::string_view comment) {
 
 Status check_release_comment(std::string_view comment, const std::string& offered,
                              const std::string& platform_key, const std::string& running) {
-    auto release = parse_release_comment(comment);
-    if (!release) return std::move(release).take_error();
-    if (release->platform != platform_key)
+    auto release = TRY(parse_release_comment(comment));
+    if (release.platform != platform_key)
         return refused(fmt::format("the signed release is built for {}, not for {}",
-                                   release->platform, platform_key));
-    if (release->version != offered)
+                                   release.platform, platform_key));
+    if (release.version != offered)
         return refused(fmt::format("the manifest offers version {}, but the signed release is {}",
-                                   offered, release->version));
-    auto signed_version = parse_semver(release->version);
+                                   offered, release.version));
+    auto signed_version = parse_semver(release.version);
     auto running_version = parse_semver(running);
     if (!running_version || compare_semver(*signed_version, *running_version) <= 0)
         return refused(fmt::format("the signed release {} is not newer than the running {}",
-                                   release->version, running));
+                                   release.version, running));
     return {};
 }
 

@@ -44,8 +44,7 @@ Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
     if (!config.self_update)
         return fail(ErrorKind::Refused,
                     fmt::format("Update check refused: {}", kPackageManagedReason));
-    auto current = parse_semver(config.current_version);
-    if (!current) return std::move(current).take_error();
+    auto current = TRY(parse_semver(config.current_version));
 
     std::string body;
     HttpsGet get{.url = config.endpoint,
@@ -58,22 +57,19 @@ Result<Json> check_for_update(UpdaterState& state, long timeout_ms) {
                      return {};
                  },
                  .should_stop = state.should_stop()};
-    if (Status fetched = https_get(get, "Update check"); !fetched)
-        return std::move(fetched).take_error();
+    TRY(https_get(get, "Update check"));
 
-    auto manifest = parse_manifest(body);
-    if (!manifest) return std::move(manifest).take_error();
-    if (compare_semver(manifest->semver, *current) <= 0) return Json(nullptr);
-    auto artefact = platform_artefact(*manifest, config.platform_key);
-    if (!artefact) return std::move(artefact).take_error();
+    auto manifest = TRY(parse_manifest(body));
+    if (compare_semver(manifest.semver, current) <= 0) return Json(nullptr);
+    auto artefact = TRY(platform_artefact(manifest, config.platform_key));
 
-    std::uint32_t rid = state.hold({manifest->version, std::move(*artefact)});
+    std::uint32_t rid = state.hold({manifest.version, std::move(artefact)});
     Json update = Json::object();
     update["rid"] = rid;
     update["currentVersion"] = config.current_version;
-    update["version"] = manifest->version;
-    update["date"] = manifest->pub_date ? Json(*manifest->pub_date) : Json(nullptr);
-    update["body"] = manifest->notes ? Json(*manifest->notes) : Json(nullptr);
+    update["version"] = manifest.version;
+    update["date"] = manifest.pub_date ? Json(*manifest.pub_date) : Json(nullptr);
+    update["body"] = manifest.notes ? Json(*manifest.notes) : Json(nullptr);
     return update;
 }
 
@@ -90,25 +86,21 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
         return fail(ErrorKind::Refused,
                     "Could not install the update: another update is being installed");
     // Key and signature are read before any byte is fetched: a broken one needs no download.
-    auto key = parse_public_key(config.public_key);
-    if (!key) return std::move(key).take_error();
-    auto signature = parse_signature(pending->artefact.signature);
-    if (!signature) return std::move(signature).take_error();
+    auto key = TRY(parse_public_key(config.public_key));
+    auto signature = TRY(parse_signature(pending->artefact.signature));
     // The manifest is not signed; the trusted comment is. It must name the offered version
     // and this platform, and that version must be newer than this program: no older build,
     // nor another machine's, under a newer number.
-    if (Status vouched = verify_trusted_comment(*key, *signature); !vouched) return vouched;
-    if (Status release = check_release_comment(signature->trusted_comment, pending->version,
+    if (Status vouched = verify_trusted_comment(key, signature); !vouched) return vouched;
+    if (Status release = check_release_comment(signature.trusted_comment, pending->version,
                                                config.platform_key, config.current_version);
         !release)
         return release;
-    auto target = install_target(config.target);
-    if (!target) return std::move(target).take_error();
-    if (Status replaceable = check_replaceable(*target); !replaceable) return replaceable;
+    auto target = TRY(install_target(config.target));
+    if (Status replaceable = check_replaceable(target); !replaceable) return replaceable;
 
     // The bytes wait on disk, not in memory, until the signature has been checked.
-    auto contents = SpoolFile::create();
-    if (!contents) return std::move(contents).take_error();
+    auto contents = TRY(SpoolFile::create());
     Prehash digest;
     auto event = [&](const char* name) {
         Json payload = Json::object();
@@ -127,7 +119,7 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
                          if (progress) progress(started);
                      },
                  .on_chunk = [&](const char* data, std::size_t size) -> Status {
-                     if (Status kept = contents->append(data, size); !kept) return kept;
+                     if (Status kept = contents.append(data, size); !kept) return kept;
                      digest.update(data, size);
                      Json chunk = event("Progress");
                      chunk["chunkLength"] = size;
@@ -135,14 +127,13 @@ Status download_and_install(UpdaterState& state, std::uint32_t rid, long timeout
                      return {};
                  },
                  .should_stop = state.should_stop()};
-    if (Status fetched = https_get(get, "Update download"); !fetched)
-        return std::move(fetched).take_error();
+    TRY(https_get(get, "Update download"));
     if (progress) progress(event("Finished"));
 
     // Nothing is written beside the program until the signature holds.
-    if (Status verified = verify_prehashed(*key, *signature, digest.finish()); !verified)
+    if (Status verified = verify_prehashed(key, signature, digest.finish()); !verified)
         return verified;
-    return replace_executable(*target, *contents, *key, *signature);
+    return replace_executable(target, contents, key, signature);
 }
 
 }  // namespace tandlet::updater

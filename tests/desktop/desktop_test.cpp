@@ -38,14 +38,15 @@ class DesktopTest : public ::testing::Test {
     platform::gtk::GtkApp& app() { return desktop_app(); }
     WebKitWebView* view(const std::string& label) { return app().web_view(label); }
 
-    // The page's own bridge call, answered as {"ok": value} or {"error", "isError"}.
+    // The page's own bridge call, answered as {"ok": value} or {"error", "kind", "isError"}:
+    // a failure arrives as the JSON text {kind, message}, read here as the page's client does.
     Json call(const std::string& label, const std::string& cmd, const Json& args) {
         std::string body =
             "try { const reply = await window.webkit.messageHandlers.tandlet"
             ".postMessage({cmd: " +
             Json(cmd).dump() + ", args: " + args.dump() +
-            "}); return {ok: reply}; } catch (e) { return {error: e.message, "
-            "isError: e instanceof Error}; }";
+            "}); return {ok: reply}; } catch (e) { const f = JSON.parse(e.message); "
+            "return {error: f.message, kind: f.kind, isError: e instanceof Error}; }";
         auto result = evaluate(view(label), body);
         EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
         return result.ok() ? Json::parse(*result) : Json();
@@ -149,6 +150,7 @@ TEST_F(DesktopTest, ErrorTextsArriveUnchangedAsErrors) {
         Json reply = call("settings", c.cmd, c.args);
         ASSERT_TRUE(reply.contains("error")) << reply.dump();
         EXPECT_EQ(reply["error"], backend_error("settings", c.cmd, c.args));
+        EXPECT_TRUE(reply["kind"].is_string() && !reply["kind"].empty()) << reply.dump();
         EXPECT_EQ(reply["isError"], true);
     }
 }
@@ -350,7 +352,7 @@ TEST_F(DesktopTest, PageRequestsNestedPastTheLimitAreRefused) {
             std::to_string(levels) +
             ")); try { await window.webkit.messageHandlers.tandlet.postMessage({cmd: "
             "'event:listen', args: {event: 'test:deep', payload}}); return {ok: true}; } "
-            "catch (e) { return {error: e.message}; }";
+            "catch (e) { return {error: JSON.parse(e.message).message}; }";
         auto result = evaluate(view("settings"), body);
         EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
         return result.ok() ? Json::parse(*result) : Json();

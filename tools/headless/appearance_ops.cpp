@@ -11,9 +11,8 @@ void register_appearance_ops(Driver& driver) {
     // {red, green, blue, alpha} sets the colour; {none: true} makes the desktop report none.
     driver.add_op("accent", [](Driver& d, const Json& r) -> Result<Json> {
         if (r.contains("none")) {
-            auto none = Driver::bool_field(r, "none");
-            if (!none) return std::move(none).take_error();
-            if (*none) {
+            auto none = TRY(Driver::bool_field(r, "none"));
+            if (none) {
                 d.app().set_accent(std::nullopt);
                 return Json(nullptr);
             }
@@ -22,9 +21,8 @@ void register_appearance_ops(Driver& driver) {
         for (auto [key, target] :
              {std::pair{"red", &accent.red}, std::pair{"green", &accent.green},
               std::pair{"blue", &accent.blue}, std::pair{"alpha", &accent.alpha}}) {
-            auto value = Driver::number_field(r, key);
-            if (!value) return std::move(value).take_error();
-            *target = *value;
+            auto value = TRY(Driver::number_field(r, key));
+            *target = value;
         }
         d.app().set_accent(accent);
         return Json(nullptr);

@@ -43,7 +43,7 @@ Json window_json(const platform::headless::WindowState& w) {
 }
 
 Result<Json> null_or_error(Status s) {
-    if (!s) return std::move(s).take_error();
+    TRY(std::move(s));
     return Json(nullptr);
 }
 
@@ -51,26 +51,23 @@ Result<Json> null_or_error(Status s) {
 
 void register_core_ops(Driver& driver) {
     driver.add_op("invoke", [](Driver& d, const Json& r) -> Result<Json> {
-        auto window = Driver::string_field(r, "window");
-        if (!window) return std::move(window).take_error();
-        auto cmd = Driver::string_field(r, "cmd");
-        if (!cmd) return std::move(cmd).take_error();
+        auto window = TRY(Driver::string_field(r, "window"));
+        auto cmd = TRY(Driver::string_field(r, "cmd"));
         Json args = r.contains("args") ? r["args"] : Json::object();
         // As a page asks: a command that runs off the main thread answers through the main
         // queue, and the result line waits for that answer.
         std::optional<Result<Json>> answer;
-        d.app().page_request(*window, *cmd, args,
+        d.app().page_request(window, cmd, args,
                              [&answer](Result<Json> result) { answer = std::move(result); });
         if (!answer) d.app().drain_main_queue();
-        if (!answer) return fail(ErrorKind::Unavailable, fmt::format("{} did not answer", *cmd));
+        if (!answer) return fail(ErrorKind::Unavailable, fmt::format("{} did not answer", cmd));
         return std::move(*answer);
     });
     driver.add_op("tick", [](Driver& d, const Json& r) -> Result<Json> {
         uint64_t count = 1;
         if (r.contains("count")) {
-            auto n = integer_field<uint64_t>(r, "count");
-            if (!n) return std::move(n).take_error();
-            count = *n;
+            auto n = TRY(integer_field<uint64_t>(r, "count"));
+            count = n;
         }
         Json last = nullptr;
         for (uint64_t i = 0; i < count; ++i) {
@@ -84,14 +81,13 @@ void register_core_ops(Driver& driver) {
         Status error;
         auto wall = optional_integer(r, "wallMs", error);
         auto mono = optional_integer(r, "monoMs", error);
-        if (!error) return std::move(error).take_error();
+        TRY(std::move(error));
         d.app().set_clocks(wall, mono);
         return Json(nullptr);
     });
     driver.add_op("advance", [](Driver& d, const Json& r) -> Result<Json> {
-        auto ms = integer_field<int64_t>(r, "ms");
-        if (!ms) return std::move(ms).take_error();
-        d.app().advance(*ms);
+        auto ms = TRY(integer_field<int64_t>(r, "ms"));
+        d.app().advance(ms);
         return Json(nullptr);
     });
     driver.add_op("windows", [](Driver& d, const Json&) -> Result<Json> {
@@ -100,19 +96,16 @@ void register_core_ops(Driver& driver) {
         return all;
     });
     driver.add_op("closeWindow", [](Driver& d, const Json& r) -> Result<Json> {
-        auto label = Driver::string_field(r, "label");
-        if (!label) return std::move(label).take_error();
-        return null_or_error(d.app().request_close(*label));
+        auto label = TRY(Driver::string_field(r, "label"));
+        return null_or_error(d.app().request_close(label));
     });
     driver.add_op("focusLost", [](Driver& d, const Json& r) -> Result<Json> {
-        auto label = Driver::string_field(r, "label");
-        if (!label) return std::move(label).take_error();
-        return null_or_error(d.app().lose_focus(*label));
+        auto label = TRY(Driver::string_field(r, "label"));
+        return null_or_error(d.app().lose_focus(label));
     });
     driver.add_op("faults", [](Driver& d, const Json& r) -> Result<Json> {
-        auto emit = Driver::bool_field(r, "emit");
-        if (!emit) return std::move(emit).take_error();
-        d.app().set_emit_fails(*emit);
+        auto emit = TRY(Driver::bool_field(r, "emit"));
+        d.app().set_emit_fails(emit);
         return Json(nullptr);
     });
 }

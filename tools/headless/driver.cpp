@@ -34,9 +34,8 @@ void Driver::collect_events(std::vector<std::string>& out) {
 
 Result<std::vector<std::string>> Driver::start() {
     app::register_managed_state(app_);
-    if (Status s = app::create_start_windows(app_); !s) return std::move(s).take_error();
-    if (Status s = app::run_setup_hook(app_, {.start_workers = false}); !s)
-        return std::move(s).take_error();
+    TRY(app::create_start_windows(app_));
+    TRY(app::run_setup_hook(app_, {.start_workers = false}));
     app_.drain_main_queue();
     std::vector<std::string> out;
     collect_events(out);
@@ -47,10 +46,9 @@ Result<std::vector<std::string>> Driver::start() {
 Result<Json> Driver::run_op(const Json& request) {
     if (!request.is_object())
         return fail(ErrorKind::InvalidArgument, "request must be a JSON object");
-    auto op = string_field(request, "op");
-    if (!op) return std::move(op).take_error();
-    auto it = ops_.find(*op);
-    if (it == ops_.end()) return fail(ErrorKind::NotFound, fmt::format("unknown op `{}`", *op));
+    auto op = TRY(string_field(request, "op"));
+    auto it = ops_.find(op);
+    if (it == ops_.end()) return fail(ErrorKind::NotFound, fmt::format("unknown op `{}`", op));
     return it->second(*this, request);
 }
 

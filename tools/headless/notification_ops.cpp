@@ -18,21 +18,20 @@ void register_notification_ops(Driver& driver) {
     });
     driver.add_op("notificationPermission", [](Driver& d, const Json& r) -> Result<Json> {
         using platform::headless::Permission;
-        auto answer = Driver::string_field(r, "answer");
-        if (!answer) return std::move(answer).take_error();
+        auto answer = TRY(Driver::string_field(r, "answer"));
         Permission permission;
-        if (*answer == "granted")
+        if (answer == "granted")
             permission = Permission::Granted;
-        else if (*answer == "denied")
+        else if (answer == "denied")
             permission = Permission::Denied;
-        else if (*answer == "error")
+        else if (answer == "error")
             permission = Permission::Error;
         else
             return fail(
                 ErrorKind::InvalidArgument,
                 fmt::format(
                     "field `answer` must be \"granted\", \"denied\" or \"error\", not \"{}\"",
-                    *answer));
+                    answer));
         d.app().headless_notifier().set_permission(permission);
         return Json(nullptr);
     });

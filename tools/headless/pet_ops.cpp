@@ -18,11 +18,10 @@ namespace {
 template <class T>
 Result<T> named_value(const Json& request, const char* key,
                       std::optional<T> (*parse)(std::string_view)) {
-    auto text = Driver::string_field(request, key);
-    if (!text) return std::move(text).take_error();
-    if (auto value = parse(*text)) return *value;
+    auto text = TRY(Driver::string_field(request, key));
+    if (auto value = parse(text)) return *value;
     return fail(ErrorKind::InvalidArgument,
-                fmt::format("field `{}` has an unknown value `{}`", key, *text));
+                fmt::format("field `{}` has an unknown value `{}`", key, text));
 }
 
 // The renderer's 64-bit frame counter, every value from 0 to 2^64 - 1.
@@ -37,42 +36,38 @@ Result<uint64_t> frame_counter(const Json& request) {
 }
 
 Result<platform::PetMouseType> mouse_type(const Json& request) {
-    auto type = Driver::string_field(request, "type");
-    if (!type) return std::move(type).take_error();
-    if (*type == "down") return platform::PetMouseType::Down;
-    if (*type == "dragged") return platform::PetMouseType::Dragged;
-    if (*type == "up") return platform::PetMouseType::Up;
+    auto type = TRY(Driver::string_field(request, "type"));
+    if (type == "down") return platform::PetMouseType::Down;
+    if (type == "dragged") return platform::PetMouseType::Dragged;
+    if (type == "up") return platform::PetMouseType::Up;
     return fail(ErrorKind::InvalidArgument,
-                fmt::format("field `type` has an unknown value `{}`", *type));
+                fmt::format("field `type` has an unknown value `{}`", type));
 }
 
 Result<Json> render(const Json& r) {
-    auto species = named_value<window::PetSpecies>(r, "species", window::pet_species_from_string);
-    if (!species) return std::move(species).take_error();
-    auto behavior = named_value<window::PetBehavior>(r, "behavior", window::pet_behavior_from_name);
-    if (!behavior) return std::move(behavior).take_error();
-    auto n = frame_counter(r);
-    if (!n) return std::move(n).take_error();
+    auto species =
+        TRY(named_value<window::PetSpecies>(r, "species", window::pet_species_from_string));
+    auto behavior =
+        TRY(named_value<window::PetBehavior>(r, "behavior", window::pet_behavior_from_name));
+    auto n = TRY(frame_counter(r));
     std::optional<std::string> countdown;
     if (r.contains("countdown") && !r["countdown"].is_null()) {
-        auto text = Driver::string_field(r, "countdown");
-        if (!text) return std::move(text).take_error();
-        countdown = *text;
+        auto text = TRY(Driver::string_field(r, "countdown"));
+        countdown = text;
     }
     window::PixelTheme theme = window::default_app_settings().pixel_theme;
     if (r.contains("theme")) {
-        auto named = named_value<window::PixelTheme>(r, "theme", window::pixel_theme_from_string);
-        if (!named) return std::move(named).take_error();
-        theme = *named;
+        auto named =
+            TRY(named_value<window::PixelTheme>(r, "theme", window::pixel_theme_from_string));
+        theme = named;
     }
     bool fixed_origin = false;
     if (r.contains("fixedOrigin")) {
-        auto flag = Driver::bool_field(r, "fixedOrigin");
-        if (!flag) return std::move(flag).take_error();
-        fixed_origin = *flag;
+        auto flag = TRY(Driver::bool_field(r, "fixedOrigin"));
+        fixed_origin = flag;
     }
     window::PetRgbaFrame frame = window::menu_bar_pet_rgba_frame_with_render_options(
-        *species, *behavior, *n,
+        species, behavior, n,
         countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme,
         fixed_origin);
     return Json{
@@ -80,16 +75,14 @@ Result<Json> render(const Json& r) {
 }
 
 Result<Json> desktop_pet_mouse(Driver& d, const Json& r) {
-    auto type = mouse_type(r);
-    if (!type) return std::move(type).take_error();
+    auto type = TRY(mouse_type(r));
     platform::PetMouseEvent event;
-    event.type = *type;
+    event.type = type;
     double* fields[] = {&event.window_x, &event.window_y, &event.screen_x, &event.screen_y};
     const char* names[] = {"windowX", "windowY", "screenX", "screenY"};
     for (size_t i = 0; i < 4; ++i) {
-        auto value = Driver::number_field(r, names[i]);
-        if (!value) return std::move(value).take_error();
-        *fields[i] = *value;
+        auto value = TRY(Driver::number_field(r, names[i]));
+        *fields[i] = value;
     }
     d.app().pet().deliver_mouse(event);
     return Json(nullptr);

@@ -21,91 +21,79 @@ Result<const Json*> member(const Json& object, const char* key, const char* wher
 }
 
 Result<double> number_member(const Json& object, const char* key, const char* where) {
-    auto m = member(object, key, where);
-    if (!m) return std::move(m).take_error();
-    if (!(*m)->is_number())
+    auto m = TRY(member(object, key, where));
+    if (!m->is_number())
         return fail(ErrorKind::InvalidArgument,
                     fmt::format("field `{}.{}` must be a number", where, key));
-    return (*m)->get<double>();
+    return m->get<double>();
 }
 
 // Physical positions are 32-bit signed, physical sizes 32-bit unsigned.
 template <std::integral T>
 Result<T> integer_member(const Json& object, const char* key, const char* where) {
-    auto m = member(object, key, where);
-    if (!m) return std::move(m).take_error();
-    return whole_number_field<T>(**m, fmt::format("{}.{}", where, key));
+    auto m = TRY(member(object, key, where));
+    return whole_number_field<T>(*m, fmt::format("{}.{}", where, key));
 }
 
 Result<Rect> rect_value(const Json& object, const char* where) {
     Rect r;
     for (auto [key, field] : {std::pair{"x", &r.x}, std::pair{"y", &r.y},
                               std::pair{"width", &r.width}, std::pair{"height", &r.height}}) {
-        auto n = number_member(object, key, where);
-        if (!n) return std::move(n).take_error();
-        *field = *n;
+        auto n = TRY(number_member(object, key, where));
+        *field = n;
     }
     return r;
 }
 
 Result<Rect> rect_member(const Json& object, const char* key) {
-    auto m = member(object, key, "screen");
-    if (!m) return std::move(m).take_error();
-    return rect_value(**m, key);
+    auto m = TRY(member(object, key, "screen"));
+    return rect_value(*m, key);
 }
 
 Result<std::optional<Rect>> optional_rect_member(const Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::optional<Rect>{};
-    auto r = rect_value(*it, key);
-    if (!r) return std::move(r).take_error();
-    return std::optional<Rect>(*r);
+    auto r = TRY(rect_value(*it, key));
+    return std::optional<Rect>(r);
 }
 
 template <class Enum>
 Result<Enum> enum_field(const Json& request, const char* key,
                         std::initializer_list<std::pair<const char*, Enum>> names) {
-    auto text = Driver::string_field(request, key);
-    if (!text) return std::move(text).take_error();
+    auto text = TRY(Driver::string_field(request, key));
     for (const auto& [name, value] : names)
-        if (*text == name) return value;
+        if (text == name) return value;
     return fail(ErrorKind::InvalidArgument,
-                fmt::format("field `{}` has an unknown value `{}`", key, *text));
+                fmt::format("field `{}` has an unknown value `{}`", key, text));
 }
 
 Result<platform::TrayEvent> tray_event(const Json& r) {
     using namespace platform;
     TrayEvent e;
-    auto button = enum_field<MouseButton>(r, "button",
-                                          {{"left", MouseButton::Left},
-                                           {"right", MouseButton::Right},
-                                           {"middle", MouseButton::Middle}});
-    if (!button) return std::move(button).take_error();
-    auto state =
-        enum_field<ButtonState>(r, "state", {{"up", ButtonState::Up}, {"down", ButtonState::Down}});
-    if (!state) return std::move(state).take_error();
-    auto kind = enum_field<TrayEventKind>(r, "kind",
-                                          {{"click", TrayEventKind::Click},
-                                           {"doubleClick", TrayEventKind::DoubleClick},
-                                           {"enter", TrayEventKind::Enter},
-                                           {"move", TrayEventKind::Move},
-                                           {"leave", TrayEventKind::Leave}});
-    if (!kind) return std::move(kind).take_error();
+    auto button = TRY(enum_field<MouseButton>(r, "button",
+                                              {{"left", MouseButton::Left},
+                                               {"right", MouseButton::Right},
+                                               {"middle", MouseButton::Middle}}));
+    auto state = TRY(enum_field<ButtonState>(
+        r, "state", {{"up", ButtonState::Up}, {"down", ButtonState::Down}}));
+    auto kind = TRY(enum_field<TrayEventKind>(r, "kind",
+                                              {{"click", TrayEventKind::Click},
+                                               {"doubleClick", TrayEventKind::DoubleClick},
+                                               {"enter", TrayEventKind::Enter},
+                                               {"move", TrayEventKind::Move},
+                                               {"leave", TrayEventKind::Leave}}));
     auto position = member(r, "position", "request");
     if (!position) return fail(ErrorKind::InvalidArgument, "missing field `position`");
-    auto x = number_member(**position, "x", "position");
-    if (!x) return std::move(x).take_error();
-    auto y = number_member(**position, "y", "position");
-    if (!y) return std::move(y).take_error();
+    auto x = TRY(number_member(**position, "x", "position"));
+    auto y = TRY(number_member(**position, "y", "position"));
     auto rect = member(r, "rect", "request");
     if (!rect) return fail(ErrorKind::InvalidArgument, "missing field `rect`");
-    auto icon = rect_value(**rect, "rect");
-    if (!icon) return std::move(icon).take_error();
-    e.button = *button;
-    e.state = *state;
-    e.kind = *kind;
-    e.position = {*x, *y};
-    e.rect = *icon;
+    auto icon = TRY(rect_value(**rect, "rect"));
+    e.button = button;
+    e.state = state;
+    e.kind = kind;
+    e.position = {x, y};
+    e.rect = icon;
     return e;
 }
 
@@ -113,16 +101,11 @@ Result<platform::Monitor> monitor_value(const Json& m) {
     platform::Monitor out;
     if (!m.is_object()) return fail(ErrorKind::InvalidArgument, "each monitor must be an object");
     if (auto it = m.find("name"); it != m.end() && it->is_string()) out.name = *it;
-    auto position = member(m, "position", "monitor");
-    if (!position) return std::move(position).take_error();
-    auto size = member(m, "size", "monitor");
-    if (!size) return std::move(size).take_error();
-    auto work = member(m, "workArea", "monitor");
-    if (!work) return std::move(work).take_error();
-    auto work_position = member(**work, "position", "workArea");
-    if (!work_position) return std::move(work_position).take_error();
-    auto work_size = member(**work, "size", "workArea");
-    if (!work_size) return std::move(work_size).take_error();
+    auto position = TRY(member(m, "position", "monitor"));
+    auto size = TRY(member(m, "size", "monitor"));
+    auto work = TRY(member(m, "workArea", "monitor"));
+    auto work_position = TRY(member(*work, "position", "workArea"));
+    auto work_size = TRY(member(*work, "size", "workArea"));
 
     // The first bad field wins; later reads are skipped once one failed.
     Status error;
@@ -133,18 +116,18 @@ Result<platform::Monitor> monitor_value(const Json& m) {
         else
             error = std::move(result).take_error();
     };
-    take(integer_member<int32_t>(**position, "x", "position"), out.position.x);
-    take(integer_member<int32_t>(**position, "y", "position"), out.position.y);
-    take(integer_member<uint32_t>(**size, "width", "size"), out.size.width);
-    take(integer_member<uint32_t>(**size, "height", "size"), out.size.height);
-    take(integer_member<int32_t>(**work_position, "x", "workArea.position"),
+    take(integer_member<int32_t>(*position, "x", "position"), out.position.x);
+    take(integer_member<int32_t>(*position, "y", "position"), out.position.y);
+    take(integer_member<uint32_t>(*size, "width", "size"), out.size.width);
+    take(integer_member<uint32_t>(*size, "height", "size"), out.size.height);
+    take(integer_member<int32_t>(*work_position, "x", "workArea.position"),
          out.work_area.position.x);
-    take(integer_member<int32_t>(**work_position, "y", "workArea.position"),
+    take(integer_member<int32_t>(*work_position, "y", "workArea.position"),
          out.work_area.position.y);
-    take(integer_member<uint32_t>(**work_size, "width", "workArea.size"), out.work_area.size.width);
-    take(integer_member<uint32_t>(**work_size, "height", "workArea.size"),
+    take(integer_member<uint32_t>(*work_size, "width", "workArea.size"), out.work_area.size.width);
+    take(integer_member<uint32_t>(*work_size, "height", "workArea.size"),
          out.work_area.size.height);
-    if (!error) return std::move(error).take_error();
+    TRY(std::move(error));
     if (auto it = m.find("scaleFactor"); it != m.end()) {
         if (!it->is_number())
             return fail(ErrorKind::InvalidArgument, "field `monitor.scaleFactor` must be a number");
@@ -164,28 +147,22 @@ Result<std::optional<platform::MainScreen>> main_screen_value(const Json& s) {
     if (!s.is_object())
         return fail(ErrorKind::InvalidArgument, "field `screen` must be null or an object");
     platform::MainScreen screen;
-    auto frame = rect_member(s, "frame");
-    if (!frame) return std::move(frame).take_error();
-    auto visible = rect_member(s, "visibleFrame");
-    if (!visible) return std::move(visible).take_error();
-    auto insets = member(s, "safeAreaInsets", "screen");
-    if (!insets) return std::move(insets).take_error();
+    auto frame = TRY(rect_member(s, "frame"));
+    auto visible = TRY(rect_member(s, "visibleFrame"));
+    auto insets = TRY(member(s, "safeAreaInsets", "screen"));
     for (auto [key, field] : {std::pair{"top", &screen.safe_area_insets.top},
                               std::pair{"left", &screen.safe_area_insets.left},
                               std::pair{"bottom", &screen.safe_area_insets.bottom},
                               std::pair{"right", &screen.safe_area_insets.right}}) {
-        auto n = number_member(**insets, key, "safeAreaInsets");
-        if (!n) return std::move(n).take_error();
-        *field = *n;
+        auto n = TRY(number_member(*insets, key, "safeAreaInsets"));
+        *field = n;
     }
-    auto left = optional_rect_member(s, "auxiliaryTopLeftArea");
-    if (!left) return std::move(left).take_error();
-    auto right = optional_rect_member(s, "auxiliaryTopRightArea");
-    if (!right) return std::move(right).take_error();
-    screen.frame = *frame;
-    screen.visible_frame = *visible;
-    screen.auxiliary_top_left_area = *left;
-    screen.auxiliary_top_right_area = *right;
+    auto left = TRY(optional_rect_member(s, "auxiliaryTopLeftArea"));
+    auto right = TRY(optional_rect_member(s, "auxiliaryTopRightArea"));
+    screen.frame = frame;
+    screen.visible_frame = visible;
+    screen.auxiliary_top_left_area = left;
+    screen.auxiliary_top_right_area = right;
     return std::optional<platform::MainScreen>(screen);
 }
 
@@ -223,16 +200,14 @@ void register_tray_ops(Driver& driver) {
     driver.add_op("tray",
                   [](Driver& d, const Json&) -> Result<Json> { return tray_json(d.app().tray()); });
     driver.add_op("trayEvent", [](Driver& d, const Json& r) -> Result<Json> {
-        auto event = tray_event(r);
-        if (!event) return std::move(event).take_error();
-        d.app().tray_event(*event);
+        auto event = TRY(tray_event(r));
+        d.app().tray_event(event);
         return Json(nullptr);
     });
     driver.add_op("menuEvent", [](Driver& d, const Json& r) -> Result<Json> {
         // "app-quit" asks the application to exit; the driver stops after this answer.
-        auto id = Driver::string_field(r, "id");
-        if (!id) return std::move(id).take_error();
-        d.app().menu_event(*id);
+        auto id = TRY(Driver::string_field(r, "id"));
+        d.app().menu_event(id);
         return Json(nullptr);
     });
     driver.add_op("monitors", [](Driver& d, const Json& r) -> Result<Json> {
@@ -242,9 +217,8 @@ void register_tray_ops(Driver& driver) {
             return fail(ErrorKind::InvalidArgument, "field `monitors` must be an array");
         std::vector<platform::Monitor> monitors;
         for (const Json& m : *it) {
-            auto monitor = monitor_value(m);
-            if (!monitor) return std::move(monitor).take_error();
-            monitors.push_back(std::move(*monitor));
+            auto monitor = TRY(monitor_value(m));
+            monitors.push_back(std::move(monitor));
         }
         d.app().set_monitors(std::move(monitors));
         return Json(nullptr);
@@ -252,9 +226,8 @@ void register_tray_ops(Driver& driver) {
     driver.add_op("mainScreen", [](Driver& d, const Json& r) -> Result<Json> {
         auto it = r.find("screen");
         if (it == r.end()) return fail(ErrorKind::InvalidArgument, "missing field `screen`");
-        auto screen = main_screen_value(*it);
-        if (!screen) return std::move(screen).take_error();
-        d.app().set_main_screen(std::move(*screen));
+        auto screen = TRY(main_screen_value(*it));
+        d.app().set_main_screen(std::move(screen));
         return Json(nullptr);
     });
 }

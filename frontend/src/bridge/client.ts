@@ -42,6 +42,38 @@ export function errorText(error: unknown): string {
   return String(error);
 }
 
+/**
+ * A command that failed in the back end: `message` is its error text unchanged, `kind` the
+ * back end's word for what sort of failure it was ("invalidArgument", "notFound",
+ * "unavailable", "refused", "io", "corrupt", "network", "signature" or "failed").
+ */
+export class CommandError extends Error {
+  constructor(
+    message: string,
+    readonly kind: string,
+  ) {
+    super(message);
+    this.name = "CommandError";
+  }
+}
+
+/**
+ * The back end rejects a command with the JSON text {kind, message}; a host that rejects with
+ * a bare text (a stand-in bridge) gives a plain Error with that text.
+ */
+export function commandFailure(error: unknown): Error {
+  const text = errorText(error);
+  if (text.startsWith("{")) {
+    try {
+      const failure = JSON.parse(text) as { kind?: unknown; message?: unknown } | null;
+      if (typeof failure?.kind === "string" && typeof failure.message === "string") return new CommandError(failure.message, failure.kind);
+    } catch {
+      // not the back end's shape: a bare text after all
+    }
+  }
+  return error instanceof Error ? error : new Error(text);
+}
+
 function messageHandler(): MessageHandler | null {
   return typeof window === "undefined" ? null : (window.webkit?.messageHandlers?.tandlet ?? null);
 }
@@ -66,8 +98,7 @@ export const invoke: Invoke = async <T>(cmd: string, args: Args = {}): Promise<T
   try {
     reply = await handler.postMessage({ cmd, args });
   } catch (error) {
-    // The rejection carries the back end's error text unchanged; keep it an Error.
-    throw error instanceof Error ? error : new Error(errorText(error));
+    throw commandFailure(error);
   }
   return parseReply(reply) as T;
 };

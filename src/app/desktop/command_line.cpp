@@ -88,22 +88,12 @@ const Texts& texts(CliLanguage language) {
     return language == CliLanguage::Chinese ? kChinese : kEnglish;
 }
 
-// GLib's parser fills these; strings are freed with the parse.
+// GLib's parser fills these (and the texts beside them in the parse).
 struct ParsedOptions {
     gboolean start = FALSE, pause = FALSE, resume = FALSE, skip = FALSE, reset = FALSE;
     gboolean status = FALSE, watch = FALSE, settings = FALSE, activity = FALSE, quit = FALSE;
     gboolean help = FALSE, version = FALSE;
-    char* export_format = nullptr;
-    char* from = nullptr;
-    char* to = nullptr;
-    ~ParsedOptions() {
-        g_free(export_format);
-        g_free(from);
-        g_free(to);
-    }
 };
-
-using ContextPtr = std::unique_ptr<GOptionContext, decltype(&g_option_context_free)>;
 
 std::optional<std::string> text_of(const char* value) {
     if (!value) return std::nullopt;
@@ -114,6 +104,9 @@ std::optional<std::string> text_of(const char* value) {
 
 Result<CliRequest> parse_command_line(const std::vector<std::string>& args) {
     ParsedOptions o;
+    g_autofree char* export_format = nullptr;
+    g_autofree char* from = nullptr;
+    g_autofree char* to = nullptr;
     const GOptionEntry entries[] = {
         {"start", 0, 0, G_OPTION_ARG_NONE, &o.start, nullptr, nullptr},
         {"pause", 0, 0, G_OPTION_ARG_NONE, &o.pause, nullptr, nullptr},
@@ -125,33 +118,25 @@ Result<CliRequest> parse_command_line(const std::vector<std::string>& args) {
         {"settings", 0, 0, G_OPTION_ARG_NONE, &o.settings, nullptr, nullptr},
         {"activity", 0, 0, G_OPTION_ARG_NONE, &o.activity, nullptr, nullptr},
         {"quit", 0, 0, G_OPTION_ARG_NONE, &o.quit, nullptr, nullptr},
-        {"export-history", 0, 0, G_OPTION_ARG_STRING, &o.export_format, nullptr, nullptr},
-        {"from", 0, 0, G_OPTION_ARG_STRING, &o.from, nullptr, nullptr},
-        {"to", 0, 0, G_OPTION_ARG_STRING, &o.to, nullptr, nullptr},
+        {"export-history", 0, 0, G_OPTION_ARG_STRING, &export_format, nullptr, nullptr},
+        {"from", 0, 0, G_OPTION_ARG_STRING, &from, nullptr, nullptr},
+        {"to", 0, 0, G_OPTION_ARG_STRING, &to, nullptr, nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &o.version, nullptr, nullptr},
         {"help", 'h', 0, G_OPTION_ARG_NONE, &o.help, nullptr, nullptr},
         {},
     };
     // The help is ours (in the program's language), and so is the exit status of a bad
     // command line: GLib's own handling of either is switched off.
-    ContextPtr context(g_option_context_new(nullptr), g_option_context_free);
-    g_option_context_set_help_enabled(context.get(), FALSE);
-    g_option_context_add_main_entries(context.get(), entries, nullptr);
+    g_autoptr(GOptionContext) context = g_option_context_new(nullptr);
+    g_option_context_set_help_enabled(context, FALSE);
+    g_option_context_add_main_entries(context, entries, nullptr);
 
-    gchar** argv = g_new0(gchar*, args.size() + 2);
+    g_auto(GStrv) argv = g_new0(gchar*, args.size() + 2);
     argv[0] = g_strdup(args.empty() ? identity::kAppId : args[0].c_str());
     for (size_t i = 1; i < args.size(); ++i) argv[i] = g_strdup(args[i].c_str());
-    GError* error = nullptr;
-    const bool parsed = g_option_context_parse_strv(context.get(), &argv, &error);
-    std::optional<std::string> stray;
-    if (parsed && argv[0] && argv[1]) stray = argv[1];
-    g_strfreev(argv);
-    if (!parsed) {
-        std::string text = error->message;
-        g_error_free(error);
-        return fail(text);
-    }
-    if (stray) return fail(fmt::format("unexpected argument \"{}\"", *stray));
+    g_autoptr(GError) error = nullptr;
+    if (!g_option_context_parse_strv(context, &argv, &error)) return fail(error->message);
+    if (argv[0] && argv[1]) return fail(fmt::format("unexpected argument \"{}\"", argv[1]));
 
     CliRequest request;
     if (o.help) {
@@ -173,7 +158,7 @@ Result<CliRequest> parse_command_line(const std::vector<std::string>& args) {
         {o.settings, CliAction::Settings},
         {o.activity, CliAction::Activity},
         {o.quit, CliAction::Quit},
-        {o.export_format != nullptr, CliAction::ExportHistory},
+        {export_format != nullptr, CliAction::ExportHistory},
     };
     int count = 0;
     for (const auto& [set, action] : chosen)
@@ -182,11 +167,11 @@ Result<CliRequest> parse_command_line(const std::vector<std::string>& args) {
             ++count;
         }
     if (count > 1) return fail("one request at a time, please");
-    if ((o.from || o.to) && request.action != CliAction::ExportHistory)
+    if ((from || to) && request.action != CliAction::ExportHistory)
         return fail("--from and --to go with --export-history");
-    if (o.export_format) request.export_format = o.export_format;
-    request.from = text_of(o.from);
-    request.to = text_of(o.to);
+    if (export_format) request.export_format = export_format;
+    request.from = text_of(from);
+    request.to = text_of(to);
     return request;
 }
 

@@ -23,14 +23,13 @@ constexpr const char* kNoTrayHost =
     "icon instead (on GNOME, the AppIndicator extension)";
 
 void set_window_icons() {
-    GList* icons = nullptr;
+    g_autolist(GdkPixbuf) icons = nullptr;
     for (const char* path : {"/app/tandlet/icons/32x32.png", "/app/tandlet/icons/128x128.png",
                              "/app/tandlet/icons/256x256.png"}) {
         if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path, nullptr))
             icons = g_list_append(icons, icon);
     }
     if (icons) gtk_window_set_default_icon_list(icons);
-    g_list_free_full(icons, g_object_unref);
 }
 
 std::optional<app::InstanceCommand> instance_command(CliAction action) {
@@ -66,7 +65,6 @@ PrimaryInstance::~PrimaryInstance() {
     timer_bus_.reset();
     fallback_.reset();
     app_.reset();
-    if (bus_) g_object_unref(bus_);
 }
 
 void PrimaryInstance::attach(GtkApplication* application) {
@@ -101,10 +99,10 @@ void PrimaryInstance::start(GApplication* application) {
         return;
     }
     if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
-        bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
-        timer_bus_ = std::make_unique<TimerBusService>(*app_, bus_);
+        bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+        timer_bus_ = std::make_unique<TimerBusService>(*app_, bus_.get());
     }
-    start_presentation(bus_);
+    start_presentation(bus_.get());
 }
 
 void PrimaryInstance::start_presentation(GDBusConnection* bus) {
@@ -139,9 +137,8 @@ void PrimaryInstance::present() {
 
 int PrimaryInstance::carry_out(GApplicationCommandLine* command_line) {
     gint argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &argc);
     std::vector<std::string> args(argv, argv + argc);
-    g_strfreev(argv);
     // The start failed: the loop ends at once, and nothing here may touch the application.
     if (failed_) return 1;
     auto request = parse_command_line(args);

@@ -11,6 +11,7 @@
 #include "app/desktop/timer_bus.h"
 #include "platform/gtk/display_route.h"
 #include "platform/gtk/gtk_app.h"
+#include "platform/gtk/owned.h"
 
 namespace tandlet::app::desktop {
 
@@ -26,7 +27,7 @@ class PrimaryInstance {
     // The application, once this process became the primary instance and started it.
     platform::gtk::GtkApp* app() const { return app_.get(); }
     // Its session bus connection, or null (no bus: a single instance of its own).
-    GDBusConnection* bus() const { return bus_; }
+    GDBusConnection* bus() const { return bus_.get(); }
 
   private:
     static void on_startup(GApplication* application, gpointer data);
@@ -41,7 +42,7 @@ class PrimaryInstance {
     platform::gtk::GtkAppOptions options_;
     std::unique_ptr<platform::gtk::GtkApp> app_;
     bool failed_ = false;  // the start failed: the program ends with status 1
-    GDBusConnection* bus_ = nullptr;
+    platform::gtk::Owned<GDBusConnection> bus_;
     std::unique_ptr<FallbackWindow> fallback_;
     std::unique_ptr<TimerBusService> timer_bus_;
 };

@@ -34,10 +34,8 @@ constexpr const char* kNotRunning = "Tandlet is not running.\n";
 
 // Whether a Tandlet already owns the application's name on the session bus.
 bool instance_running() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    const bool running = name_has_owner(bus, identity::kAppId);
-    if (bus) g_object_unref(bus);
-    return running;
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    return name_has_owner(bus, identity::kAppId);
 }
 
 // The GtkApplication: this launch becomes the running instance, or hands its command line to
@@ -60,7 +58,7 @@ int run_application(int argc, char** argv) {
         survive_vanished_windows(gdk_display_get_default());
     }
     gl_off.reset();
-    GtkApplication* application =
+    g_autoptr(GtkApplication) application =
         gtk_application_new(identity::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
     int status = 0;
     {
@@ -75,7 +73,6 @@ int run_application(int argc, char** argv) {
         }
         // The instance ends here, normally: its threads are stopped and joined.
     }
-    g_object_unref(application);
     return status;
 }
 

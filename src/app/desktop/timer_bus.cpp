@@ -38,6 +38,7 @@ bool print_line(const std::string& line) {
     return std::fputs((line + "\n").c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
 }
 
+// `error` stays the caller's.
 int not_running(GError* error) {
     const bool absent = !error ||
                         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
@@ -48,17 +49,15 @@ int not_running(GError* error) {
         g_dbus_error_strip_remote_error(error);
         report_failure("Failed to reach the running Tandlet", error->message);
     }
-    if (error) g_error_free(error);
     return 1;
 }
 
 GDBusConnection* session_bus_or_report() {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
         std::fputs(fmt::format("{} (no session bus: {})\n", kNotRunning, error->message).c_str(),
                    stderr);
-        g_error_free(error);
     }
     return bus;
 }
@@ -67,15 +66,13 @@ GDBusConnection* session_bus_or_report() {
 std::optional<std::string> call_for_snapshot(GDBusConnection* bus, const char* destination,
                                              const char* method, GError** error) {
     // Never auto-started: asking for the state must not start the program.
-    GVariant* reply = g_dbus_connection_call_sync(
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
         bus, destination, timer_bus_path().c_str(), timer_bus_interface().c_str(), method, nullptr,
         G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, error);
     if (!reply) return std::nullopt;
     const char* text = nullptr;
     g_variant_get(reply, "(&s)", &text);
-    std::string snapshot = text;
-    g_variant_unref(reply);
-    return snapshot;
+    return std::string(text);
 }
 
 }  // namespace
@@ -114,18 +111,16 @@ TimerBusService::TimerBusService(platform::App& app, GDBusConnection* bus)
     : app_(app),
       bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
       watchers_(std::make_shared<Watchers>()) {
-    watchers_->bus = bus_;
-    GError* error = nullptr;
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection().c_str(), &error);
+    watchers_->bus = bus_.get();
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(introspection().c_str(), &error);
     static const GDBusInterfaceVTable vtable = {on_method, nullptr, nullptr, {}};
-    if (node) {
-        object_id_ = g_dbus_connection_register_object(
-            bus_, timer_bus_path().c_str(), node->interfaces[0], &vtable, this, nullptr, &error);
-        g_dbus_node_info_unref(node);
-    }
+    if (node)
+        object_id_ =
+            g_dbus_connection_register_object(bus_.get(), timer_bus_path().c_str(),
+                                              node->interfaces[0], &vtable, this, nullptr, &error);
     if (!object_id_) {
         report_failure("timer status on the session bus is not available", error->message);
-        g_error_free(error);
         return;
     }
     std::weak_ptr<Watchers> weak = watchers_;
@@ -145,8 +140,7 @@ TimerBusService::~TimerBusService() {
         for (const auto& [name, watch] : watchers_->names) g_bus_unwatch_name(watch);
         watchers_->names.clear();
     }
-    if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
-    g_object_unref(bus_);
+    if (object_id_) g_dbus_connection_unregister_object(bus_.get(), object_id_);
 }
 
 void TimerBusService::on_method(GDBusConnection* bus, const char* sender, const char*, const char*,
@@ -185,11 +179,10 @@ void TimerBusService::on_method(GDBusConnection* bus, const char* sender, const 
 // ---- the clients ----
 
 int print_timer_status() {
-    GDBusConnection* bus = session_bus_or_report();
+    g_autoptr(GDBusConnection) bus = session_bus_or_report();
     if (!bus) return 1;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     auto snapshot = call_for_snapshot(bus, identity::kAppId, "GetState", &error);
-    g_object_unref(bus);
     if (!snapshot) return not_running(error);
     return print_line(*snapshot) ? 0 : 1;
 }
@@ -226,31 +219,27 @@ void on_instance_vanished(GDBusConnection*, const char*, gpointer data) {
 }
 
 std::optional<std::string> name_owner(GDBusConnection* bus, const char* name, GError** error) {
-    GVariant* reply = g_dbus_connection_call_sync(
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetNameOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
         kCallTimeoutMs, nullptr, error);
     if (!reply) return std::nullopt;
     const char* owner = nullptr;
     g_variant_get(reply, "(&s)", &owner);
-    std::string text = owner;
-    g_variant_unref(reply);
-    return text;
+    return std::string(owner);
 }
 
 }  // namespace
 
 int watch_timer_status() {
-    GDBusConnection* bus = session_bus_or_report();
+    g_autoptr(GDBusConnection) bus = session_bus_or_report();
     if (!bus) return 1;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     auto owner = name_owner(bus, identity::kAppId, &error);
-    if (!owner) {
-        g_object_unref(bus);
-        return not_running(error);
-    }
+    if (!owner) return not_running(error);
+    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
     WatchSession session;
-    session.loop = g_main_loop_new(nullptr, FALSE);
+    session.loop = loop;
     session.owner = *owner;
     // Signals from that instance only: nobody else can feed the watch.
     unsigned subscription = g_dbus_connection_signal_subscribe(
@@ -271,8 +260,6 @@ int watch_timer_status() {
     }
     g_bus_unwatch_name(watch);
     g_dbus_connection_signal_unsubscribe(bus, subscription);
-    g_main_loop_unref(session.loop);
-    g_object_unref(bus);
     return status;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/owned.h"
 #include "platform/platform.h"
 
 namespace tandlet::app::desktop {
@@ -34,7 +35,7 @@ class TimerBusService {
                           gpointer data);
 
     platform::App& app_;
-    GDBusConnection* bus_ = nullptr;
+    platform::gtk::Owned<GDBusConnection> bus_;
     unsigned object_id_ = 0;
     std::shared_ptr<Watchers> watchers_;
 };

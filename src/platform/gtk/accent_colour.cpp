@@ -21,11 +21,10 @@ bool in_unit_range(double v) {
 // The colour in a setting's value, however many variants wrap it (Read adds one more than
 // ReadOne and the signal); nothing for a value that holds none.
 std::optional<AccentColor> accent_of(GVariant* value) {
-    GVariant* v = value ? g_variant_ref(value) : nullptr;
+    g_autoptr(GVariant) v = value ? g_variant_ref(value) : nullptr;
     while (v && g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(v);
-        g_variant_unref(v);
-        v = inner;
+        g_autoptr(GVariant) outer = g_steal_pointer(&v);
+        v = g_variant_get_variant(outer);
     }
     std::optional<AccentColor> colour;
     if (v && g_variant_is_of_type(v, G_VARIANT_TYPE("(ddd)"))) {
@@ -35,7 +34,6 @@ std::optional<AccentColor> accent_of(GVariant* value) {
         if (in_unit_range(r) && in_unit_range(g) && in_unit_range(b))
             colour = AccentColor{r, g, b, 1.0};
     }
-    if (v) g_variant_unref(v);
     return colour;
 }
 
@@ -43,15 +41,9 @@ std::optional<AccentColor> accent_of(GVariant* value) {
 
 AccentSource::~AccentSource() {
     set_polling(false);
-    if (cancellable_) {
-        g_cancellable_cancel(cancellable_);
-        g_object_unref(cancellable_);
-    }
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
     if (name_watch_) g_bus_unwatch_name(name_watch_);
-    if (bus_) {
-        if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-        g_object_unref(bus_);
-    }
+    if (bus_ && subscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
 void AccentSource::start(GDBusConnection* bus, std::function<void()> changed) {
@@ -60,14 +52,14 @@ void AccentSource::start(GDBusConnection* bus, std::function<void()> changed) {
         set_polling(true);
         return;
     }
-    bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
-    cancellable_ = g_cancellable_new();
+    bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+    cancellable_.reset(g_cancellable_new());
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, nullptr, kSettingsInterface, "SettingChanged", kPortalPath, kAppearance,
+        bus_.get(), nullptr, kSettingsInterface, "SettingChanged", kPortalPath, kAppearance,
         G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, this, nullptr);
     // Not auto-started: a portal that starts later is seen when it takes its name.
     name_watch_ =
-        g_bus_watch_name_on_connection(bus_, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        g_bus_watch_name_on_connection(bus_.get(), kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                        on_portal_appeared, on_portal_vanished, this, nullptr);
 }
 
@@ -77,23 +69,21 @@ std::optional<AccentColor> AccentSource::current() {
 }
 
 void AccentSource::read_theme_colour() {
-    GtkWidget* probe = gtk_entry_new();
-    g_object_ref_sink(probe);
+    g_autoptr(GtkWidget) probe = GTK_WIDGET(g_object_ref_sink(gtk_entry_new()));
     GdkRGBA rgba;
     std::optional<AccentColor> colour;
     if (gtk_style_context_lookup_color(gtk_widget_get_style_context(probe),
                                        "theme_selected_bg_color", &rgba))
         colour = AccentColor{rgba.red, rgba.green, rgba.blue, rgba.alpha};
-    g_object_unref(probe);
     std::lock_guard lock(mutex_);
     theme_ = colour;
 }
 
 void AccentSource::read_portal() {
-    g_dbus_connection_call(bus_, kPortalName, kPortalPath, kSettingsInterface, "Read",
+    g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kSettingsInterface, "Read",
                            g_variant_new("(ss)", kAppearance, kAccentKey), G_VARIANT_TYPE("(v)"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, cancellable_, on_read,
-                           this);
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, cancellable_.get(),
+                           on_read, this);
 }
 
 void AccentSource::take_portal_colour(std::optional<AccentColor> colour, bool answered) {
@@ -123,10 +113,9 @@ void AccentSource::on_setting_changed(GDBusConnection*, const char* sender, cons
     if (self->portal_owner_.empty() || g_strcmp0(sender, self->portal_owner_.c_str()) != 0) return;
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
     const char* key = nullptr;
-    GVariant* value = nullptr;
+    g_autoptr(GVariant) value = nullptr;
     g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
     if (g_strcmp0(key, kAccentKey) == 0) self->take_portal_colour(accent_of(value), true);
-    g_variant_unref(value);
 }
 
 void AccentSource::on_portal_appeared(GDBusConnection*, const char*, const char* owner,
@@ -143,20 +132,18 @@ void AccentSource::on_portal_vanished(GDBusConnection*, const char*, gpointer da
 }
 
 void AccentSource::on_read(GObject* source, GAsyncResult* result, gpointer data) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (!reply) {
         const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        g_error_free(error);
         // Cancelled: the source is gone. Otherwise this portal has no accent colour to give.
         if (!cancelled) static_cast<AccentSource*>(data)->take_portal_colour(std::nullopt, false);
         return;
     }
-    GVariant* value = nullptr;
+    g_autoptr(GVariant) value = nullptr;
     g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
     static_cast<AccentSource*>(data)->take_portal_colour(accent_of(value), true);
-    if (value) g_variant_unref(value);
 }
 
 gboolean AccentSource::on_poll(gpointer data) {

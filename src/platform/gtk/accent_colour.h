@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gtk/owned.h"
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
@@ -46,8 +47,8 @@ class AccentSource {
     std::mutex mutex_;
     std::optional<AccentColor> theme_;
     std::optional<AccentColor> portal_;
-    GDBusConnection* bus_ = nullptr;
-    GCancellable* cancellable_ = nullptr;
+    Owned<GDBusConnection> bus_;
+    Owned<GCancellable> cancellable_;
     unsigned subscription_ = 0;
     unsigned name_watch_ = 0;
     unsigned poll_ = 0;

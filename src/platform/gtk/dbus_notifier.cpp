@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "common/identity.h"
+#include "platform/gtk/owned.h"
 
 namespace tandlet::platform::gtk {
 
@@ -15,26 +16,21 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr int kTimeoutMs = 5000;
 
 // Calls one method of the notification service; the reply, or the D-Bus error's text.
-Result<GVariant*> call(const char* method, GVariant* parameters, const char* reply_type) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-        std::string text = error->message;
-        g_error_free(error);
-        return fail(text);
-    }
+Result<Owned<GVariant, g_variant_unref>> call(const char* method, GVariant* parameters,
+                                              const char* reply_type) {
+    // Held until the call takes it, so that no path leaves a floating reference behind.
+    g_autoptr(GVariant) held = parameters ? g_variant_ref_sink(parameters) : nullptr;
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) return fail(error->message);
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, kService, kPath, kService, method, parameters, G_VARIANT_TYPE(reply_type),
+        bus, kService, kPath, kService, method, held, G_VARIANT_TYPE(reply_type),
         G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
-    g_object_unref(bus);
     if (!reply) {
         g_dbus_error_strip_remote_error(error);
-        std::string text = error->message;
-        g_error_free(error);
-        return fail(text);
+        return fail(error->message);
     }
-    return reply;
+    return Owned<GVariant, g_variant_unref>(reply);
 }
 
 // The program's own picture, for servers that cannot find it by name: the embedded icon as
@@ -78,9 +74,7 @@ std::string freedesktop_sound_name(const std::string& sound) {
 }
 
 Result<bool> DbusNotifier::request_authorization() {
-    auto reply = call("GetServerInformation", nullptr, "(ssss)");
-    if (!reply) return std::move(reply).take_error();
-    g_variant_unref(*reply);
+    TRY(call("GetServerInformation", nullptr, "(ssss)"));
     return true;
 }
 
@@ -96,9 +90,7 @@ Status DbusNotifier::post(const Notification& notification) {
     GVariant* parameters =
         g_variant_new("(susssasa{sv}i)", identity::kName, 0u, installed ? identity::kAppId : "",
                       notification.title.c_str(), notification.body.c_str(), nullptr, &hints, -1);
-    auto reply = call("Notify", parameters, "(u)");
-    if (!reply) return std::move(reply).take_error();
-    g_variant_unref(*reply);
+    TRY(call("Notify", parameters, "(u)"));
     return {};
 }
 

@@ -24,15 +24,12 @@ struct MainLoopScheduler::StepSource {
 };
 
 MainLoopScheduler::~MainLoopScheduler() {
-    std::map<TaskId, GSource*> sources;
+    std::map<TaskId, SourceRef> sources;
     {
         std::lock_guard lock(mutex_);
         sources.swap(sources_);
     }
-    for (auto& [task, source] : sources) {
-        g_source_destroy(source);
-        g_source_unref(source);
-    }
+    for (auto& [task, source] : sources) g_source_destroy(source.get());
 }
 
 TaskId MainLoopScheduler::schedule(int64_t deadline_ms, ScheduledStep step) {
@@ -45,29 +42,26 @@ TaskId MainLoopScheduler::schedule(int64_t deadline_ms, ScheduledStep step) {
     g_source_set_ready_time(source, ready_time(deadline_ms));
     std::lock_guard lock(mutex_);
     s->task = next_++;
-    sources_.emplace(s->task, source);
+    sources_.emplace(s->task, SourceRef(source));
     g_source_attach(source, nullptr);
     return s->task;
 }
 
-GSource* MainLoopScheduler::take(TaskId task) {
+MainLoopScheduler::SourceRef MainLoopScheduler::take(TaskId task) {
     std::lock_guard lock(mutex_);
     auto it = sources_.find(task);
     if (it == sources_.end()) return nullptr;
-    GSource* source = it->second;
+    SourceRef source = std::move(it->second);
     sources_.erase(it);
     return source;
 }
 
 void MainLoopScheduler::cancel(TaskId task) {
-    GSource* source = take(task);
-    if (!source) return;
-    g_source_destroy(source);
-    g_source_unref(source);
+    if (SourceRef source = take(task)) g_source_destroy(source.get());
 }
 
 void MainLoopScheduler::forget(TaskId task) {
-    if (GSource* source = take(task)) g_source_unref(source);
+    take(task);  // our reference goes; the source ends on its own
 }
 
 gboolean MainLoopScheduler::dispatch(GSource* source, GSourceFunc, gpointer) {

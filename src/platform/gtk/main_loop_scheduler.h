@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/gtk/owned.h"
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
@@ -27,10 +28,11 @@ class MainLoopScheduler : public Scheduler {
     static void finalize(GSource* source);
     void forget(TaskId task);
     // Removes the task's source from the table and hands over its reference; null when gone.
-    GSource* take(TaskId task);
+    using SourceRef = Owned<GSource, g_source_unref>;
+    SourceRef take(TaskId task);
 
     std::mutex mutex_;
-    std::map<TaskId, GSource*> sources_;  // each holds our reference until it ends
+    std::map<TaskId, SourceRef> sources_;  // each holds our reference until it ends
     TaskId next_ = 1;
 };
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gtk/owned.h"
+
 namespace tandlet::platform::gtk {
 
 namespace {
@@ -14,18 +16,17 @@ constexpr const char* kResourceRoot = "/app/tandlet/pages";
 
 void answer_not_found(WebKitURISchemeRequest* request) {
     static constexpr char kBody[] = "Not found";
-    GInputStream* body = g_memory_input_stream_new_from_data(kBody, sizeof kBody - 1, nullptr);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, sizeof kBody - 1);
-    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(body);
+    g_autoptr(GInputStream) body =
+        g_memory_input_stream_new_from_data(kBody, sizeof kBody - 1, nullptr);
+    Owned<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(body, sizeof kBody - 1));
+    webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain; charset=utf-8");
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
     auto path = resource_path_for(webkit_uri_scheme_request_get_uri(request));
-    GBytes* bytes =
+    g_autoptr(GBytes) bytes =
         path ? g_resources_lookup_data(path->c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
              : nullptr;
     if (!bytes) {
@@ -33,20 +34,17 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     gsize size = g_bytes_get_size(bytes);
-    GInputStream* body = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, gint64(size));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    g_autoptr(GInputStream) body = g_memory_input_stream_new_from_bytes(bytes);
+    Owned<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(body, gint64(size)));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     std::string type = mime_type_for(*path);
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     // The type also as a header, so that the page's own requests (fetch) see it.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type.c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", kPagePolicy);
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(body);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace
@@ -60,7 +58,7 @@ bool is_page_url(const char* uri) {
 }
 
 std::optional<std::string> resource_path_for(const std::string& uri) {
-    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    g_autoptr(GUri) parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!parsed) return std::nullopt;
     std::optional<std::string> result;
     const char* scheme = g_uri_get_scheme(parsed);
@@ -69,15 +67,13 @@ std::optional<std::string> resource_path_for(const std::string& uri) {
         g_ascii_strcasecmp(host, "localhost") == 0 && g_uri_get_port(parsed) == -1 &&
         g_uri_get_userinfo(parsed) == nullptr) {
         // g_uri_parse has already removed "." and ".." segments; unescape for the lookup.
-        char* path = g_uri_unescape_string(g_uri_get_path(parsed), "/");
+        g_autofree char* path = g_uri_unescape_string(g_uri_get_path(parsed), "/");
         if (path) {
             std::string p = *path ? path : "/";
             if (p == "/") p = "/index.html";
             result = std::string(kResourceRoot) + p;
-            g_free(path);
         }
     }
-    g_uri_unref(parsed);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/json_reader.h"
+#include "platform/gtk/owned.h"
 #include "platform/gtk/page_assets.h"
 #include "platform/platform.h"
 
@@ -41,11 +42,10 @@ constexpr const char* kLinkScript = R"JS((function () {
 })();)JS";
 
 void add_script(WebKitUserContentManager* manager, const std::string& source) {
-    WebKitUserScript* script =
+    Owned<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 struct PageRequest {
@@ -55,10 +55,9 @@ struct PageRequest {
 
 Result<PageRequest> read_request(JSCValue* message) {
     // JSON.stringify escapes every control character, so the text ends at its only NUL.
-    char* text = jsc_value_to_json(message, 0);
+    g_autofree char* text = jsc_value_to_json(message, 0);
     if (!text) return fail(ErrorKind::InvalidArgument, "The request is not a JSON value");
     auto read = read_json(text);
-    g_free(text);
     if (!read)
         return fail(ErrorKind::InvalidArgument,
                     "The request is not readable JSON: " + read.error());
@@ -70,39 +69,84 @@ Result<PageRequest> read_request(JSCValue* message) {
     return request;
 }
 
+// The kind's name as the pages spell it.
+const char* kind_name(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Failed:
+            return "failed";
+        case ErrorKind::InvalidArgument:
+            return "invalidArgument";
+        case ErrorKind::NotFound:
+            return "notFound";
+        case ErrorKind::Unavailable:
+            return "unavailable";
+        case ErrorKind::Refused:
+            return "refused";
+        case ErrorKind::Io:
+            return "io";
+        case ErrorKind::Corrupt:
+            return "corrupt";
+        case ErrorKind::Network:
+            return "network";
+        case ErrorKind::Signature:
+            return "signature";
+    }
+    return "failed";
+}
+
+// A failure rejects the page's promise with the JSON text {kind, message}: the page's client
+// turns it back into an error whose message is the text unchanged.
+void send_failure(WebKitScriptMessageReply* reply, ErrorKind kind, const std::string& text) {
+    const std::string failure = json_text(Json{{"kind", kind_name(kind)}, {"message", text}});
+    webkit_script_message_reply_return_error_message(reply, failure.c_str());
+}
+
 void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const Result<Json>& result) {
     if (!result) {
-        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        send_failure(reply, result.kind(), result.error());
         return;
     }
     std::string text = json_text(*result);
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    Owned<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
 }
 
-// A page's reply kept until its answer comes, and let go however the answer ends.
+}  // namespace
+
+// A page's reply kept until its answer comes.
 struct HeldReply {
-    HeldReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply(webkit_script_message_reply_ref(reply)),
-          context(JSC_CONTEXT(g_object_ref(context))) {}
-    HeldReply(const HeldReply&) = delete;
-    HeldReply& operator=(const HeldReply&) = delete;
-    ~HeldReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+    Owned<JSCContext> context;
 };
+
+namespace {
+
+// The reply, kept with the link until it is answered; the caller holds it weakly.
+std::weak_ptr<HeldReply> owe(BridgeLink& link, WebKitScriptMessageReply* reply,
+                             JSCContext* context) {
+    auto held = std::make_shared<HeldReply>(
+        HeldReply{Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
+                      webkit_script_message_reply_ref(reply)),
+                  Owned<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
+    link.owed.insert(held);
+    return held;
+}
+
+// Main thread. A reply the link no longer holds went with its window: nobody waits for it.
+// While the link holds it, the link exists.
+void pay(BridgeLink* link, const std::weak_ptr<HeldReply>& owed, const Result<Json>& result) {
+    std::shared_ptr<HeldReply> held = owed.lock();
+    if (!held) return;
+    send_reply(held->reply.get(), held->context.get(), result);
+    link->owed.erase(held);
+}
 
 // Answers now, or later from the main thread when the request waits (the history's reads).
 void answer(BridgeLink& link, const PageRequest& request, WebKitScriptMessageReply* reply,
             JSCContext* context) {
-    auto held = std::make_shared<HeldReply>(reply, context);
-    link.app->page_request(link.label, request.cmd, request.args, [held](Result<Json> result) {
-        send_reply(held->reply, held->context, result);
-    });
+    auto owed = owe(link, reply, context);
+    link.app->page_request(link.label, request.cmd, request.args,
+                           [link = &link, owed](Result<Json> result) { pay(link, owed, result); });
 }
 
 // Update checks and downloads wait on the network: they run on a thread of their own so the
@@ -114,13 +158,13 @@ bool waits_on_network(const std::string& cmd) {
 
 void handle_off_main_thread(BridgeLink& link, PageRequest request, WebKitScriptMessageReply* reply,
                             JSCContext* context) {
-    auto held = std::make_shared<HeldReply>(reply, context);
+    // The closures hold the reply weakly: one still queued at exit keeps no reference.
+    auto owed = owe(link, reply, context);
     App& app = *link.app;
-    link.blocking_threads->start([&app, label = link.label, request = std::move(request), held] {
-        app.page_request(label, request.cmd, request.args, [&app, held](Result<Json> result) {
-            app.run_on_main([held, result = std::move(result)] {
-                send_reply(held->reply, held->context, result);
-            });
+    link.blocking_threads->start([&app, link = &link, label = link.label,
+                                  request = std::move(request), owed] {
+        app.page_request(label, request.cmd, request.args, [&app, link, owed](Result<Json> result) {
+            app.run_on_main([link, owed, result = std::move(result)] { pay(link, owed, result); });
         });
     });
 }
@@ -156,14 +200,14 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     // Only the application's own pages may call in; anything else that got loaded is refused.
     const char* uri = link->view ? webkit_web_view_get_uri(link->view) : nullptr;
     if (!is_page_url(uri)) {
-        webkit_script_message_reply_return_error_message(
-            reply, "Refused: requests are accepted only from the application's own pages");
+        send_failure(reply, ErrorKind::Refused,
+                     "Refused: requests are accepted only from the application's own pages");
         return TRUE;
     }
     try {
         auto request = read_request(message);
         if (!request) {
-            webkit_script_message_reply_return_error_message(reply, request.error().c_str());
+            send_failure(reply, request.kind(), request.error());
             return TRUE;
         }
         JSCContext* context = jsc_value_get_context(message);
@@ -178,7 +222,7 @@ gboolean on_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         answer(*link, *request, reply, context);
     } catch (const std::exception& e) {
         // Nothing may escape into the main loop; the page learns what went wrong.
-        webkit_script_message_reply_return_error_message(reply, e.what());
+        send_failure(reply, ErrorKind::Failed, e.what());
     }
     return TRUE;
 }

@@ -4,6 +4,7 @@
 // with reply that routes every page request through the command layer.
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
+
+struct HeldReply;
 
 // What a web view's message handler needs: the application and the calling window, which
 // is fixed here and never taken from the page.
@@ -24,6 +27,10 @@ struct BridgeLink {
     // The events the page listens to, as its client said ("event:listen"); emptied when a
     // new document starts loading. Main thread.
     std::set<std::string> listening;
+    // Replies the page still waits for, owned here alone: an answer still queued when the
+    // window or the program ends holds its reply only weakly, so the reply's references go
+    // with the link instead of staying with a closure that never runs. Main thread.
+    std::set<std::shared_ptr<HeldReply>> owed{};
 };
 
 // A user content manager for one window, with the scripts and the handler installed.

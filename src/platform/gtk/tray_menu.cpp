@@ -45,19 +45,15 @@ void call_guarded(const char* what, const std::function<void()>& work) {
 }
 
 DbusTrayMenu::DbusTrayMenu(const char* object_path) : server_(dbusmenu_server_new(object_path)) {
-    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
-    dbusmenu_server_set_root(server_, root);
-    g_object_unref(root);
-}
-
-DbusTrayMenu::~DbusTrayMenu() {
-    g_object_unref(server_);
+    Owned<DbusmenuMenuitem> root(dbusmenu_menuitem_new());
+    dbusmenu_server_set_root(server_.get(), root.get());
 }
 
 void DbusTrayMenu::set_menu(const Menu& menu, const MenuHandler* handler) {
-    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
+    Owned<DbusmenuMenuitem> root(dbusmenu_menuitem_new());
     for (const MenuItem& entry : menu) {
-        DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+        Owned<DbusmenuMenuitem> owned_item(dbusmenu_menuitem_new());
+        DbusmenuMenuitem* item = owned_item.get();
         if (entry.separator || entry.id.empty()) {
             dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
         } else {
@@ -66,11 +62,9 @@ void DbusTrayMenu::set_menu(const Menu& menu, const MenuHandler* handler) {
             g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                              G_CALLBACK(on_dbus_item_activated), nullptr);
         }
-        dbusmenu_menuitem_child_append(root, item);
-        g_object_unref(item);
+        dbusmenu_menuitem_child_append(root.get(), item);
     }
-    dbusmenu_server_set_root(server_, root);
-    g_object_unref(root);
+    dbusmenu_server_set_root(server_.get(), root.get());
 }
 
 GtkWidget* new_gtk_tray_menu(const Menu& menu, const MenuHandler* handler) {

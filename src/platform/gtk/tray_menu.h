@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/owned.h"
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
@@ -19,7 +20,6 @@ class DbusTrayMenu {
   public:
     // Exports an empty menu at `object_path` on the session bus.
     explicit DbusTrayMenu(const char* object_path);
-    ~DbusTrayMenu();
     DbusTrayMenu(const DbusTrayMenu&) = delete;
     DbusTrayMenu& operator=(const DbusTrayMenu&) = delete;
 
@@ -28,7 +28,7 @@ class DbusTrayMenu {
     void set_menu(const Menu& menu, const MenuHandler* handler);
 
   private:
-    DbusmenuServer* server_ = nullptr;
+    Owned<DbusmenuServer> server_;
 };
 
 // A GtkMenu for `menu` (floating reference); activating an item calls `*handler` with its id.

@@ -72,18 +72,11 @@ Result<bool> XdgAutostart::is_enabled() {
     if (ec) return fail(fmt::format("Failed to read {}: {}", path.string(), ec.message()));
     if (!exists) return false;
     // An entry hidden by the user (Hidden=true) is one the session does not start.
-    GKeyFile* entry = g_key_file_new();
-    GError* error = nullptr;
-    bool hidden = false;
-    if (g_key_file_load_from_file(entry, path.c_str(), G_KEY_FILE_NONE, &error)) {
-        hidden = g_key_file_get_boolean(entry, G_KEY_FILE_DESKTOP_GROUP,
-                                        G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
-    } else {
-        g_error_free(error);  // unreadable as an entry: the session would skip it too
-        hidden = true;
-    }
-    g_key_file_free(entry);
-    return !hidden;
+    g_autoptr(GKeyFile) entry = g_key_file_new();
+    // Unreadable as an entry: the session would skip it too.
+    if (!g_key_file_load_from_file(entry, path.c_str(), G_KEY_FILE_NONE, nullptr)) return false;
+    return !g_key_file_get_boolean(entry, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN,
+                                   nullptr);
 }
 
 Status XdgAutostart::enable() {
@@ -97,12 +90,9 @@ Status XdgAutostart::enable() {
         "[Desktop Entry]\nType=Application\nName={}\nComment={}\nExec={}\nIcon={}\n"
         "Terminal=false\nX-GNOME-Autostart-enabled=true\n",
         identity::kName, identity::kDescription, desktop_exec_line(*exe), identity::kAppId);
-    GError* error = nullptr;
-    if (!g_file_set_contents(path.c_str(), entry.data(), gssize(entry.size()), &error)) {
-        std::string text = error->message;
-        g_error_free(error);
-        return fail(fmt::format("Failed to write {}: {}", path.string(), text));
-    }
+    g_autoptr(GError) error = nullptr;
+    if (!g_file_set_contents(path.c_str(), entry.data(), gssize(entry.size()), &error))
+        return fail(fmt::format("Failed to write {}: {}", path.string(), error->message));
     return {};
 }
 

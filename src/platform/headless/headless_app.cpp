@@ -130,23 +130,20 @@ Status HeadlessApp::create_window(const WindowSpec& spec) {
 }
 
 Status HeadlessApp::show_window(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    (*w)->visible = true;
+    auto w = TRY(find(label));
+    w->visible = true;
     return {};
 }
 
 Status HeadlessApp::hide_window(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    (*w)->visible = false;
-    (*w)->focused = false;
+    auto w = TRY(find(label));
+    w->visible = false;
+    w->focused = false;
     return {};
 }
 
 Status HeadlessApp::focus_window(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
+    auto w = TRY(find(label));
     // Focus moves: the window that had it hears of the loss from the event loop, as on a desktop.
     for (auto& [other_label, other] : windows_) {
         if (other_label == label || !other.focused) continue;
@@ -156,43 +153,38 @@ Status HeadlessApp::focus_window(const std::string& label) {
             run_on_main([handler] { handler(false); });
         }
     }
-    (*w)->focused = true;
+    w->focused = true;
     return {};
 }
 
 Status HeadlessApp::set_always_on_top(const std::string& label, bool on_top) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    (*w)->always_on_top = on_top;
+    auto w = TRY(find(label));
+    w->always_on_top = on_top;
     return {};
 }
 
 Status HeadlessApp::set_position(const std::string& label, PhysicalPosition position) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    (*w)->position = position;
+    auto w = TRY(find(label));
+    w->position = position;
     return {};
 }
 
 Status HeadlessApp::set_logical_position(const std::string& label, LogicalPosition position) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    double s = scale_for(**w);
-    (*w)->position = {int32_t(std::lround(position.x * s)), int32_t(std::lround(position.y * s))};
+    auto w = TRY(find(label));
+    double s = scale_for(*w);
+    w->position = {int32_t(std::lround(position.x * s)), int32_t(std::lround(position.y * s))};
     return {};
 }
 
 Status HeadlessApp::set_size(const std::string& label, LogicalSize size) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    (*w)->size = size;
+    auto w = TRY(find(label));
+    w->size = size;
     return {};
 }
 
 Status HeadlessApp::set_title(const std::string& label, const std::string& title) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    (*w)->title = title;
+    auto w = TRY(find(label));
+    w->title = title;
     return {};
 }
 
@@ -203,11 +195,10 @@ double HeadlessApp::scale_for(const WindowState& window) const {
 }
 
 Result<PhysicalSize> HeadlessApp::inner_size(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    double s = scale_for(**w);
-    return PhysicalSize{uint32_t(std::lround((*w)->size.width * s)),
-                        uint32_t(std::lround((*w)->size.height * s))};
+    auto w = TRY(find(label));
+    double s = scale_for(*w);
+    return PhysicalSize{uint32_t(std::lround(w->size.width * s)),
+                        uint32_t(std::lround(w->size.height * s))};
 }
 
 Result<PhysicalSize> HeadlessApp::outer_size(const std::string& label) const {
@@ -216,26 +207,22 @@ Result<PhysicalSize> HeadlessApp::outer_size(const std::string& label) const {
 }
 
 Result<PhysicalPosition> HeadlessApp::inner_position(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    return (*w)->position;
+    auto w = TRY(find(label));
+    return w->position;
 }
 
 Result<double> HeadlessApp::scale_factor(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    return scale_for(**w);
+    auto w = TRY(find(label));
+    return scale_for(*w);
 }
 
 Result<bool> HeadlessApp::is_visible(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    return (*w)->visible;
+    auto w = TRY(find(label));
+    return w->visible;
 }
 
 Status HeadlessApp::start_dragging(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
+    TRY(find(label));
     return {};
 }
 
@@ -248,10 +235,9 @@ void HeadlessApp::set_focus_handler(const std::string& label, std::function<void
 }
 
 Status HeadlessApp::request_close(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    if ((*w)->close_handler) {
-        auto handler = (*w)->close_handler;
+    auto w = TRY(find(label));
+    if (w->close_handler) {
+        auto handler = w->close_handler;
         handler();
     } else {
         windows_.erase(label);
@@ -260,11 +246,10 @@ Status HeadlessApp::request_close(const std::string& label) {
 }
 
 Status HeadlessApp::lose_focus(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    (*w)->focused = false;
-    if ((*w)->focus_handler) {
-        auto handler = (*w)->focus_handler;
+    auto w = TRY(find(label));
+    w->focused = false;
+    if (w->focus_handler) {
+        auto handler = w->focus_handler;
         handler(false);
     }
     return {};
