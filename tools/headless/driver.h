@@ -50,5 +50,6 @@ void register_pet_ops(Driver& driver);
 void register_tray_ops(Driver& driver);
 void register_appearance_ops(Driver& driver);
 void register_notification_ops(Driver& driver);
+void register_presence_ops(Driver& driver);
 
 }  // namespace tandlet::headless

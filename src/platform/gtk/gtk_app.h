@@ -13,6 +13,7 @@
 #include "platform/gtk/accent_colour.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/desktop_presence.h"
 #include "platform/gtk/focus_loss_hides.h"
 #include "platform/gtk/main_loop_scheduler.h"
 #include "platform/gtk/sni_tray.h"
@@ -85,6 +86,7 @@ class GtkApp : public App {
     int64_t monotonic_ms() const override;
     Notifier& notifier() override { return notifier_; }
     Autostart& autostart() override { return autostart_; }
+    Presence& presence() override { return presence_; }
     std::optional<AccentColor> accent_color() override { return accent_.current(); }
     void watch_accent_color(std::function<void()> changed) override;
     Status open_url(const std::string& url) override;
@@ -125,6 +127,7 @@ class GtkApp : public App {
     DbusNotifier notifier_;
     AccentSource accent_;
     XdgAutostart autostart_;
+    DesktopPresence presence_;
     const std::string system_language_;  // the locale does not change while the program runs
     FocusLossHides focus_loss_hides_;
     std::string losing_focus_;  // the window whose focus-loss handler runs, if any

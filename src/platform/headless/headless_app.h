@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/headless/headless_presence.h"
 #include "platform/headless/headless_scheduler.h"
 #include "platform/platform.h"
 
@@ -70,12 +71,17 @@ class HeadlessNotifier : public Notifier {
     void set_permission(Permission permission);
     int authorization_requests() const;
     std::vector<Notification> posted() const;
+    // The user picks the action of the posted notification at `index` (counted from the
+    // first); its handler runs, once. An error when there is no such notification or action,
+    // or it was answered already.
+    Status pick_action(size_t index, const std::string& action);
 
   private:
     mutable std::mutex mutex_;
     Permission permission_ = Permission::Granted;
     int authorization_requests_ = 0;
     std::vector<Notification> posted_;
+    std::vector<bool> answered_;  // beside posted_
 };
 
 class HeadlessAutostart : public Autostart {
@@ -140,6 +146,7 @@ class HeadlessApp : public App {
     int64_t monotonic_ms() const override { return mono_ms_; }
     Notifier& notifier() override { return notifier_; }
     Autostart& autostart() override { return autostart_; }
+    Presence& presence() override { return presence_; }
     std::optional<AccentColor> accent_color() override;
     Status open_url(const std::string& url) override;
     std::string system_language() const override;
@@ -168,6 +175,7 @@ class HeadlessApp : public App {
     HeadlessDesktopPet& pet() { return pet_; }
     HeadlessNotifier& headless_notifier() { return notifier_; }
     HeadlessAutostart& headless_autostart() { return autostart_; }
+    HeadlessPresence& headless_presence() { return presence_; }
 
   protected:
     Status deliver(const std::string& name, const Json& payload,
@@ -198,6 +206,7 @@ class HeadlessApp : public App {
     HeadlessDesktopPet pet_;
     HeadlessNotifier notifier_;
     HeadlessAutostart autostart_;
+    HeadlessPresence presence_;
     std::vector<std::string> opened_urls_;
     std::optional<int> exit_code_;
     int restarts_ = 0;
