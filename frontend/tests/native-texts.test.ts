@@ -33,6 +33,9 @@ describe("native text table", () => {
       historyUnsavedTitle: "Focus history not saved",
       historyUnsavedBody:
         "A completed focus session could not be written to your history yet. Tandlet keeps it and adds it as soon as the history can be written.",
+      awayPausedTitle: "Focus paused",
+      awayPausedLine: "Paused while you were away · {minutes} min",
+      awayResume: "Resume",
     });
   });
 
@@ -50,6 +53,12 @@ describe("native text table", () => {
     expect(NATIVE.zh.breakCompleteBody).toContain(zh.focus);
     // "Open Timer" names the timer as the pages do.
     expect(NATIVE.zh.trayOpenTimer).toContain(zh.timerAriaLabel.replace("Tandlet ", ""));
+    // The away notification's button resumes as the popover's does, in the same word.
+    expect(NATIVE.zh.awayResume).toBe(zh.resume);
+    expect(NATIVE.en.awayResume.toUpperCase()).toBe(MAIN_TEXTS.en.resume);
+    // The minutes go into the line where its slot stands, in both languages.
+    expect(NATIVE.en.awayPausedLine).toContain("{minutes}");
+    expect(NATIVE.zh.awayPausedLine).toContain("{minutes}");
     // The product's name is never translated, in the pages or here.
     expect(NATIVE.zh.trayTooltip).toBe("Tandlet");
   });

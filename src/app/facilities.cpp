@@ -16,10 +16,12 @@ namespace tandlet::app {
 namespace {
 
 // Events only the back end publishes: a page that sent one could pass off a tick, a phase
-// change or a settings change as real to every page and to what watches the timer.
-constexpr std::array<std::string_view, 8> kBackEndEvents = {
-    "timer:tick",        "timer:phase-changed", "settings:changed", "appearance:changed",
-    "notch:unavailable", "update:check",        "update:dismissed", "updater:progress",
+// change, a settings change or an away pause as real to every page and to what watches the
+// timer.
+constexpr std::array<std::string_view, 9> kBackEndEvents = {
+    "timer:tick",         "timer:phase-changed", "settings:changed",
+    "appearance:changed", "notch:unavailable",   "update:check",
+    "update:dismissed",   "updater:progress",    "away:notice",
 };
 
 Status publishable_by_page(const std::string& facility, const std::string& event) {

@@ -7,6 +7,8 @@
 #include "activity/activity.h"
 #include "app/facilities.h"
 #include "appearance/appearance_commands.h"
+#include "away/away_preferences.h"
+#include "away/away_watch.h"
 #include "command/dispatcher.h"
 #include "desktop_pet/fullscreen_preference.h"
 #include "display_mode/notch.h"
@@ -30,6 +32,8 @@ const CommandTable& application_commands() {
         window::register_update_commands(t);
         desktop_pet::register_fullscreen_preference_commands(t);
         quiet_focus::register_quiet_focus_commands(t);
+        away::register_away_preference_commands(t);
+        away::register_away_notice_commands(t);
         return t;
     }();
     return table;

@@ -6,6 +6,7 @@
 #include "app/page_requests.h"
 #include "app/window_table.h"
 #include "appearance/appearance_watcher.h"
+#include "away/away_watch.h"
 #include "common/diagnostics.h"
 #include "desktop_pet/desktop_pet.h"
 #include "display_mode/notch.h"
@@ -63,6 +64,7 @@ void register_managed_state(platform::App& app) {
     app.manage(std::make_shared<window::NotchState>());
     app.manage(std::make_shared<window::PopoverState>());
     app.manage(std::make_shared<system::AppearanceWatcherState>());
+    app.manage(std::make_shared<away::AwayState>());
     // The updater's facilities join the built-in ones here, so that the updater needs nothing
     // of the composition root.
     updater::manage_updater_state(app);
@@ -113,6 +115,9 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     app.required_state<quiet_focus::QuietFocusState>().start();
     // Focus periods kept because the history could not take them go in now if it can.
     data::write_kept_rows_later(app);
+    // The away pause follows the timer from here on; it watches the user only while a focus
+    // period counts.
+    away::start_away_watch(app);
     // The workers start last, once everything they update exists: appearance watcher, timer,
     // tray pet, desktop pet. Each is a step on the main loop, scheduled only while it has
     // something to do; tests and the driver run those steps themselves instead.

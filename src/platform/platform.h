@@ -179,10 +179,20 @@ class DesktopPetSurface {
     virtual void set_hides_for_fullscreen(bool hides) { (void)hides; }
 };
 
+// A button on a notification: `id` is what the handler hears, `label` what the user reads.
+struct NotificationAction {
+    std::string id;
+    std::string label;
+};
+
 struct Notification {
     std::string title;
     std::string body;
     std::string sound;
+    // Buttons, none by default. When the user picks one, `on_action` runs on the main thread
+    // with its id, at most once; a notification closed unanswered never calls it.
+    std::vector<NotificationAction> actions{};
+    std::function<void(const std::string& action)> on_action{};
 };
 
 class Notifier {
@@ -262,6 +272,29 @@ class Scheduler {
     virtual TaskId schedule(int64_t deadline_ms, ScheduledStep step) = 0;
     // Any thread. The step does not run again; a finished or unknown task is ignored.
     virtual void cancel(TaskId task) = 0;
+};
+
+// What the desktop tells of the user: no input for the idle threshold and input again, the
+// screen locked and unlocked, the machine about to sleep and woken.
+enum class PresenceSignal { Idle, Active, Locked, Unlocked, Sleeping, Woke };
+
+struct PresenceChange {
+    PresenceSignal signal = PresenceSignal::Active;
+    // With Idle, Locked and Sleeping: how long the user had given no input by then, as far as
+    // the desktop can tell, else 0.
+    int64_t inactive_ms = 0;
+};
+
+// Watches the user's presence while its owner asks, and only then: a stopped watch keeps no
+// source that could wake the program. Main thread.
+class Presence {
+  public:
+    virtual ~Presence() = default;
+    // From now on `changed` runs on the main thread at each change the desktop reports;
+    // idle means no input for `idle_after_ms`. Watching again replaces the earlier watch.
+    virtual void watch(int64_t idle_after_ms,
+                       std::function<void(const PresenceChange&)> changed) = 0;
+    virtual void stop() = 0;
 };
 
 // Target of an event: every window, or one window by label.
@@ -375,6 +408,9 @@ class App {
     // The desktop's language as a tag such as "zh-CN" or "en-US", as the pages' web view
     // reads it (their "system" language); empty when the desktop names none.
     virtual std::string system_language() const = 0;
+
+    // ---- the user's presence (main thread) ----
+    virtual Presence& presence() = 0;
 
     // ---- process ----
     virtual void exit(int code) = 0;

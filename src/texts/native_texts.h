@@ -30,6 +30,9 @@ struct NativeTexts {
     std::string_view long_break_unlocked_body;
     std::string_view history_unsaved_title;
     std::string_view history_unsaved_body;
+    std::string_view away_paused_title;
+    std::string_view away_paused_line;  // "{minutes}" stands for the minutes away
+    std::string_view away_resume;
 };
 
 // The pages' rule: "zh" and "en" as chosen; "system" is Chinese when the desktop's language

@@ -64,6 +64,24 @@ Result<TimerSnapshot> apply_timer_config_and_emit(platform::App& app, TimerState
                            [&config](TimerEngine& e) { return e.apply_config(config); });
 }
 
+Result<std::optional<TimerSnapshot>> pause_focus_giving_back(platform::App& app, TimerState& state,
+                                                             uint32_t seconds) {
+    {
+        auto engine = state.engine.lock();
+        if (!engine) return fail(kTimerUnavailable);
+        const TimerSnapshot now = (*engine)->snapshot();
+        if (now.phase != TimerPhase::Focus || !now.is_running)
+            return std::optional<TimerSnapshot>{};
+    }
+    // Checked again under the lock that pauses: a tick may end the period in between.
+    auto snapshot = mutate_and_emit(
+        app, state, [seconds](TimerEngine& e) { return e.pause_focus_giving_back(seconds); });
+    if (!snapshot) return std::move(snapshot).take_error();
+    if (snapshot->is_running || !snapshot->is_paused || snapshot->phase != TimerPhase::Focus)
+        return std::optional<TimerSnapshot>{};
+    return std::optional<TimerSnapshot>{*snapshot};
+}
+
 Result<TimerSnapshot> timer_get_state(TimerState& state) {
     auto engine = state.engine.lock();
     if (!engine) return fail(kTimerUnavailable);

@@ -40,6 +40,10 @@ Result<TimerSnapshot> mutate_and_emit(platform::App& app, TimerState& state,
 Result<TimerSnapshot> apply_timer_config_and_emit(platform::App& app, TimerState& state,
                                                   const TimerConfig& config);
 Result<TimerSnapshot> timer_get_state(TimerState& state);
+// Pauses a counting focus period as `timer_pause` does, giving back up to `seconds` it counted
+// since it last began counting. Nothing, and nothing published, when no focus period counts.
+Result<std::optional<TimerSnapshot>> pause_focus_giving_back(platform::App& app, TimerState& state,
+                                                             uint32_t seconds);
 // Ends the program when TimerState was never registered.
 Result<TimerSnapshot> current_managed_timer_snapshot(platform::App& app);
 

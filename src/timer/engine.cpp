@@ -1,5 +1,7 @@
 #include "timer/engine.h"
 
+#include <algorithm>
+
 namespace tandlet::timer {
 
 std::string_view phase_name(TimerPhase phase) {
@@ -43,6 +45,7 @@ uint32_t TimerEngine::length_of(TimerPhase phase) const {
 void TimerEngine::enter(TimerPhase phase) {
     phase_ = phase;
     remaining_ = total_ = length_of(phase);
+    counted_since_run_ = 0;
 }
 
 TimerSnapshot TimerEngine::snapshot() const {
@@ -51,6 +54,7 @@ TimerSnapshot TimerEngine::snapshot() const {
 
 TimerSnapshot TimerEngine::start() {
     if (phase_ == TimerPhase::Idle) enter(TimerPhase::Focus);
+    if (!running_) counted_since_run_ = 0;
     running_ = true;
     paused_ = false;
     return snapshot();
@@ -68,6 +72,7 @@ TimerSnapshot TimerEngine::resume() {
     if (paused_) {
         running_ = true;
         paused_ = false;
+        counted_since_run_ = 0;
     }
     return snapshot();
 }
@@ -104,6 +109,7 @@ std::optional<TickResult> TimerEngine::tick() {
         paused_ = false;
     } else {
         remaining_ -= 1;
+        counted_since_run_ += 1;
     }
     result.after = snapshot();
     return result;
@@ -113,6 +119,14 @@ TimerSnapshot TimerEngine::apply_config(const TimerConfig& config) {
     config_ = config;
     if (!running_ && !paused_) remaining_ = total_ = length_of(phase_);
     return snapshot();
+}
+
+TimerSnapshot TimerEngine::pause_focus_giving_back(uint32_t seconds) {
+    if (!running_ || phase_ != TimerPhase::Focus) return snapshot();
+    const uint32_t given = std::min(seconds, counted_since_run_);
+    remaining_ = uint32_t(std::min<uint64_t>(uint64_t(remaining_) + given, total_));
+    counted_since_run_ = 0;
+    return pause();
 }
 
 }  // namespace tandlet::timer

@@ -52,6 +52,9 @@ class TimerEngine {
     // Nothing when the engine was not running.
     std::optional<TickResult> tick();
     TimerSnapshot apply_config(const TimerConfig& config);
+    // Pauses a counting focus period and gives back up to `seconds` of what it counted since
+    // it last began counting, never more than its length. Any other state stays as it is.
+    TimerSnapshot pause_focus_giving_back(uint32_t seconds);
 
     const TimerConfig& config() const { return config_; }
 
@@ -66,6 +69,7 @@ class TimerEngine {
     TimerPhase phase_ = TimerPhase::Idle;
     bool running_ = false;
     bool paused_ = false;
+    uint32_t counted_since_run_ = 0;  // seconds ticked since the phase last began counting
 };
 
 }  // namespace tandlet::timer

@@ -6,9 +6,9 @@
 
 namespace tandlet::desktop_test {
 
-BusPeer::BusPeer() {
+BusPeer::BusPeer(GBusType bus) {
     GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    gchar* address = g_dbus_address_get_for_bus_sync(bus, nullptr, &error);
     if (!address) {
         ADD_FAILURE() << "no session bus: " << error->message;
         g_error_free(error);

@@ -26,7 +26,8 @@ class BusPeer {
     using Handler = std::function<GVariant*(const std::string& method, GVariant* parameters,
                                             const std::string& sender)>;
 
-    BusPeer();
+    // On the private session bus, or on another bus (the system bus address the test set).
+    explicit BusPeer(GBusType bus = G_BUS_TYPE_SESSION);
     ~BusPeer();
     BusPeer(const BusPeer&) = delete;
     BusPeer& operator=(const BusPeer&) = delete;

@@ -112,9 +112,9 @@ TEST_F(PageGrants, OnlyTheUpdatePageRestartsTheProgram) {
 }
 
 TEST_F(PageGrants, NoPagePublishesAnEventOnlyTheBackEndSends) {
-    for (const char* event :
-         {"timer:tick", "timer:phase-changed", "settings:changed", "appearance:changed",
-          "notch:unavailable", "update:check", "update:dismissed", "updater:progress"}) {
+    for (const char* event : {"timer:tick", "timer:phase-changed", "settings:changed",
+                              "appearance:changed", "notch:unavailable", "update:check",
+                              "update:dismissed", "updater:progress", "away:notice"}) {
         SCOPED_TRACE(event);
         Json tick = {{"phase", "focus"}, {"remainingSeconds", 1}};
         auto out = invoke_lines("update", "event:emit", {{"event", event}, {"payload", tick}});

@@ -50,6 +50,9 @@ constexpr std::array kFields = {
     &system::NativeTexts::long_break_unlocked_body,
     &system::NativeTexts::history_unsaved_title,
     &system::NativeTexts::history_unsaved_body,
+    &system::NativeTexts::away_paused_title,
+    &system::NativeTexts::away_paused_line,
+    &system::NativeTexts::away_resume,
 };
 static_assert(sizeof(system::NativeTexts) == kFields.size() * sizeof(std::string_view),
               "every text of the table is checked below");

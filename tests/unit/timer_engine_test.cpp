@@ -210,3 +210,79 @@ TEST(TimerSnapshotJson, MembersInDeclaredOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// An away pause: only a counting focus period pauses, and it gets back at most what it counted
+// since it last began counting, never more than its length.
+TEST(TimerEngineAwayPause, GivesBackOnlyWhatTheCountingPeriodCounted) {
+    const TransitionCase cases[] = {
+        {"counting focus, all of it",
+         [](TimerEngine& e) {
+             e.start();
+             tick_n(e, 600);
+             e.pause_focus_giving_back(180);
+         },
+         S(Focus, 1080, 1500, 0, false, true)},
+        {"more than it counted",
+         [](TimerEngine& e) {
+             e.start();
+             tick_n(e, 100);
+             e.pause_focus_giving_back(180);
+         },
+         S(Focus, 1500, 1500, 0, false, true)},
+        {"only since the resume",
+         [](TimerEngine& e) {
+             e.start();
+             tick_n(e, 300);
+             e.pause();
+             e.resume();
+             tick_n(e, 20);
+             e.pause_focus_giving_back(180);
+         },
+         S(Focus, 1200, 1500, 0, false, true)},
+        {"a second away pause after a resume gives nothing twice",
+         [](TimerEngine& e) {
+             e.start();
+             tick_n(e, 300);
+             e.pause_focus_giving_back(60);
+             e.resume();
+             e.pause_focus_giving_back(60);
+         },
+         S(Focus, 1260, 1500, 0, false, true)},
+        {"a paused period",
+         [](TimerEngine& e) {
+             e.start();
+             tick_n(e, 300);
+             e.pause();
+             e.pause_focus_giving_back(60);
+         },
+         S(Focus, 1200, 1500, 0, false, true)},
+        {"a counting break",
+         [](TimerEngine& e) {
+             e.skip();
+             e.skip();
+             e.start();
+             tick_n(e, 100);
+             e.pause_focus_giving_back(60);
+         },
+         S(Short, 200, 300, 0, true, false)},
+        {"idle", [](TimerEngine& e) { e.pause_focus_giving_back(60); },
+         S(Idle, 1500, 1500, 0, false, false)},
+        {"a waiting focus period after a break",
+         [](TimerEngine& e) {
+             e.skip();
+             e.skip();
+             e.skip();
+             e.pause_focus_giving_back(60);
+         },
+         S(Focus, 1500, 1500, 0, false, false)},
+    };
+    for (const auto& c : cases) {
+        TimerEngine engine;
+        c.steps(engine);
+        EXPECT_EQ(engine.snapshot(), c.expected) << c.name;
+    }
+}
+
+}  // namespace

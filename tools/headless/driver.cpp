@@ -24,6 +24,7 @@ Driver::Driver(std::filesystem::path config_dir, std::filesystem::path data_dir)
     register_appearance_ops(*this);
     register_notification_ops(*this);
     register_quiet_desktop_ops(*this);
+    register_presence_ops(*this);
 }
 
 void Driver::collect_events(std::vector<std::string>& out) {

@@ -51,5 +51,6 @@ void register_tray_ops(Driver& driver);
 void register_appearance_ops(Driver& driver);
 void register_notification_ops(Driver& driver);
 void register_quiet_desktop_ops(Driver& driver);
+void register_presence_ops(Driver& driver);
 
 }  // namespace tandlet::headless

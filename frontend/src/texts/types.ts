@@ -41,6 +41,8 @@ export interface MainTexts {
   longBreakDuration: string;
   longBreakInterval: string;
   notifications: string;
+  pauseWhenAway: string;
+  awayMinutes: string;
   language: string;
   launchAtLogin: string;
   dockIcon: string;

@@ -78,7 +78,51 @@ Result<bool> DbusNotifier::request_authorization() {
     return true;
 }
 
+void DbusNotifier::wait_for_answer(GDBusConnection* bus, guint32 id,
+                                   std::function<void(const std::string&)> on_action) {
+    std::lock_guard lock(answers_->mutex);
+    answers_->waiting[id] = std::move(on_action);
+    if (answers_->waiting.size() != 1) return;
+    // Heard only while an answer is awaited; the handlers run on the main thread.
+    std::weak_ptr<Answers> weak = answers_;
+    auto take = [weak](GVariant* parameters) -> std::function<void(const std::string&)> {
+        auto answers = weak.lock();
+        if (!answers || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_TUPLE) ||
+            g_variant_n_children(parameters) < 2)
+            return nullptr;
+        g_autoptr(GVariant) first = g_variant_get_child_value(parameters, 0);
+        if (!g_variant_is_of_type(first, G_VARIANT_TYPE_UINT32)) return nullptr;
+        std::lock_guard lock(answers->mutex);
+        auto it = answers->waiting.find(g_variant_get_uint32(first));
+        if (it == answers->waiting.end()) return nullptr;
+        auto handler = std::move(it->second);
+        answers->waiting.erase(it);
+        if (answers->waiting.empty()) {
+            answers->invoked.reset();
+            answers->closed.reset();
+        }
+        return handler;
+    };
+    answers_->invoked = BusSignal(bus, kService, kService, "ActionInvoked", kPath,
+                                  [take](const char*, GVariant* parameters) {
+                                      if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")))
+                                          return;
+                                      auto handler = take(parameters);
+                                      const char* action = nullptr;
+                                      g_variant_get(parameters, "(u&s)", nullptr, &action);
+                                      if (handler) handler(action);
+                                  });
+    answers_->closed = BusSignal(bus, kService, kService, "NotificationClosed", kPath,
+                                 [take](const char*, GVariant* parameters) { take(parameters); });
+}
+
 Status DbusNotifier::post(const Notification& notification) {
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    for (const auto& action : notification.actions) {
+        g_variant_builder_add(&actions, "s", action.id.c_str());
+        g_variant_builder_add(&actions, "s", action.label.c_str());
+    }
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     if (!notification.sound.empty())
@@ -89,8 +133,16 @@ Status DbusNotifier::post(const Notification& notification) {
     add_identity_hints(&hints, installed);
     GVariant* parameters =
         g_variant_new("(susssasa{sv}i)", identity::kName, 0u, installed ? identity::kAppId : "",
-                      notification.title.c_str(), notification.body.c_str(), nullptr, &hints, -1);
-    TRY(call("Notify", parameters, "(u)"));
+                      notification.title.c_str(), notification.body.c_str(), &actions, &hints, -1);
+    const bool answered = !notification.actions.empty() && notification.on_action;
+    g_autoptr(GDBusConnection) bus =
+        answered ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+    auto reply = call("Notify", parameters, "(u)");
+    if (!reply) return std::move(reply).take_error();
+    guint32 id = 0;
+    g_variant_get(*reply, "(u)", &id);
+    g_variant_unref(*reply);
+    if (bus && id) wait_for_answer(bus, id, notification.on_action);
     return {};
 }
 

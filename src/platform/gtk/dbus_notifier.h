@@ -4,6 +4,12 @@
 // answered; GDBus synchronous calls on the shared connection are safe from any thread.
 #include <gio/gio.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/gtk/bus_signal.h"
+
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
@@ -26,7 +32,21 @@ class DbusNotifier : public Notifier {
     // Granted whenever a notification server answers GetServerInformation; the server's own
     // settings decide what the user sees. No server: its D-Bus error.
     Result<bool> request_authorization() override;
+    // A notification with actions is answered through the server's ActionInvoked signal,
+    // heard on the main thread while some such notification is still open.
     Status post(const Notification& notification) override;
+
+  private:
+    struct Answers {
+        std::mutex mutex;
+        std::map<guint32, std::function<void(const std::string&)>> waiting;
+        BusSignal invoked;
+        BusSignal closed;
+    };
+    void wait_for_answer(GDBusConnection* bus, guint32 id,
+                         std::function<void(const std::string&)> on_action);
+
+    std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
 };
 
 }  // namespace tandlet::platform::gtk

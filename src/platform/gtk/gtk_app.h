@@ -15,6 +15,7 @@
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/desktop_do_not_disturb.h"
 #include "platform/gtk/desktop_pet_panel.h"
+#include "platform/gtk/desktop_presence.h"
 #include "platform/gtk/focus_loss_hides.h"
 #include "platform/gtk/main_loop_scheduler.h"
 #include "platform/gtk/mpris_players.h"
@@ -92,6 +93,7 @@ class GtkApp : public App {
     MediaPlayers& media_players() override { return media_players_; }
     EventSound& event_sound() override { return event_sound_; }
     Result<std::filesystem::path> state_dir() const override;
+    Presence& presence() override { return presence_; }
     std::optional<AccentColor> accent_color() override { return accent_.current(); }
     void watch_accent_color(std::function<void()> changed) override;
     Status open_url(const std::string& url) override;
@@ -135,6 +137,7 @@ class GtkApp : public App {
     DesktopDoNotDisturb do_not_disturb_;
     MprisPlayers media_players_;
     CanberraEventSound event_sound_;
+    DesktopPresence presence_;
     const std::string system_language_;  // the locale does not change while the program runs
     FocusLossHides focus_loss_hides_;
     std::string losing_focus_;  // the window whose focus-loss handler runs, if any

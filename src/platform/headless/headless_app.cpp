@@ -50,6 +50,30 @@ Status HeadlessNotifier::post(const Notification& notification) {
     std::lock_guard lock(mutex_);
     posted_.push_back(notification);
     if (log_) log_->add("notify " + notification.title);
+    answered_.push_back(false);
+    return {};
+}
+
+Status HeadlessNotifier::pick_action(size_t index, const std::string& action) {
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (index >= posted_.size())
+            return fail(ErrorKind::NotFound, fmt::format("no notification {}", index));
+        const Notification& n = posted_[index];
+        bool offered = false;
+        for (const auto& a : n.actions) offered = offered || a.id == action;
+        if (!offered)
+            return fail(ErrorKind::NotFound,
+                        fmt::format("notification {} has no action `{}`", index, action));
+        if (answered_[index])
+            return fail(ErrorKind::InvalidArgument,
+                        fmt::format("notification {} was answered already", index));
+        answered_[index] = true;
+        handler = n.on_action;
+    }
+    // Outside the lock: the handler may post another notification.
+    if (handler) handler(action);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/headless/headless_quiet_desktop.h"
+#include "platform/headless/headless_presence.h"
 #include "platform/headless/headless_scheduler.h"
 #include "platform/platform.h"
 
@@ -73,6 +74,10 @@ class HeadlessNotifier : public Notifier {
     std::vector<Notification> posted() const;
     // From then on each posted notification is written to the log too.
     void set_log(DesktopLog* log);
+    // The user picks the action of the posted notification at `index` (counted from the
+    // first); its handler runs, once. An error when there is no such notification or action,
+    // or it was answered already.
+    Status pick_action(size_t index, const std::string& action);
 
   private:
     DesktopLog* log_ = nullptr;
@@ -80,6 +85,7 @@ class HeadlessNotifier : public Notifier {
     Permission permission_ = Permission::Granted;
     int authorization_requests_ = 0;
     std::vector<Notification> posted_;
+    std::vector<bool> answered_;  // beside posted_
 };
 
 class HeadlessAutostart : public Autostart {
@@ -147,6 +153,7 @@ class HeadlessApp : public App {
     DoNotDisturb& do_not_disturb() override { return do_not_disturb_; }
     MediaPlayers& media_players() override { return media_players_; }
     EventSound& event_sound() override { return event_sound_; }
+    Presence& presence() override { return presence_; }
     std::optional<AccentColor> accent_color() override;
     Status open_url(const std::string& url) override;
     std::string system_language() const override;
@@ -180,6 +187,7 @@ class HeadlessApp : public App {
     HeadlessEventSound& headless_event_sound() { return event_sound_; }
     // Shared, so that a test can read what the program did to the desktop as it ended.
     std::shared_ptr<const DesktopLog> desktop_log() const { return desktop_log_; }
+    HeadlessPresence& headless_presence() { return presence_; }
 
   protected:
     Status deliver(const std::string& name, const Json& payload,
@@ -214,6 +222,7 @@ class HeadlessApp : public App {
     HeadlessDoNotDisturb do_not_disturb_{*desktop_log_};
     HeadlessMediaPlayers media_players_{*desktop_log_};
     HeadlessEventSound event_sound_{*desktop_log_};
+    HeadlessPresence presence_;
     std::vector<std::string> opened_urls_;
     std::optional<int> exit_code_;
     int restarts_ = 0;

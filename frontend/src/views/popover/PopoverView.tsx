@@ -22,6 +22,7 @@ import {
   ROUTE_SEGMENTS,
   routeProgressOf,
 } from "./camp";
+import { awayLine, useAwayNotice } from "./away";
 import "./popover.css";
 
 const ignore = () => undefined;
@@ -60,6 +61,7 @@ export function PopoverView() {
   const theme = useStore(settings.store, (s) => s.pixelTheme);
   const species = useStore(settings.store, (s) => s.petSpecies);
   const [marker, clearMarker] = useCompletionMarker();
+  const awayMinutes = useAwayNotice();
 
   const state = campState(snapshot, marker, Date.now());
   const progress = progressOf(snapshot);
@@ -114,7 +116,13 @@ export function PopoverView() {
                 </div>
               </div>
             </div>
-            <p class="camp-message">{texts.message}</p>
+            {awayMinutes === null ? (
+              <p class="camp-message">{texts.message}</p>
+            ) : (
+              <p class="camp-message camp-away" role="status">
+                {awayLine(language, awayMinutes)}
+              </p>
+            )}
           </div>
         </div>
 

@@ -14,6 +14,7 @@ import type { MainTexts } from "../../texts/types";
 import { phaseName } from "../popover/camp";
 import { useShownOnce } from "../shownOnce";
 import { useTabKeys } from "../tabList";
+import { useAwayPreferences } from "./away";
 import { Dropdown, Stepper, Toggle } from "./controls";
 import {
   activePreset,
@@ -181,6 +182,7 @@ export function SettingsView() {
     pauseMusic: useQuietPreference("pauseMusic"),
     playSounds: useQuietPreference("playSounds"),
   };
+  const away = useAwayPreferences();
   useTimerSubscription();
   useAutomaticUpdateChecks();
   const shown = useShownOnce();
@@ -230,7 +232,7 @@ export function SettingsView() {
         ) : (
           <>
             <BuddyPanel t={t} draft={draft} edit={edit} petName={petName} phase={phase} selected={tab} />
-            <FocusPanel t={t} draft={draft} edit={edit} petName={petName} selected={tab} />
+            <FocusPanel t={t} draft={draft} edit={edit} petName={petName} selected={tab} away={away} />
             <SystemPanel t={t} draft={draft} edit={edit} login={login} fullscreen={fullscreen} quiet={quiet} selected={tab} />
           </>
         )}
@@ -366,7 +368,14 @@ function Slider(props: { t: MainTexts; label: string; min: number; max: number; 
   );
 }
 
-function FocusPanel({ t, draft, edit, petName, selected }: PanelProps & { petName: string }) {
+function FocusPanel({
+  t,
+  draft,
+  edit,
+  petName,
+  selected,
+  away,
+}: PanelProps & { petName: string; away: ReturnType<typeof useAwayPreferences> }) {
   const preset = activePreset(draft);
   const propose = (field: DurationField, max: number) => (value: number | string) => edit({ [field]: clampDuration(value, max) });
   return (
@@ -417,6 +426,22 @@ function FocusPanel({ t, draft, edit, petName, selected }: PanelProps & { petNam
       <div class="lo-card lo-row">
         <span class="lo-row-label">{t.notifications}</span>
         <Toggle label={t.notifications} on={draft.notificationsEnabled} onToggle={() => edit({ notificationsEnabled: !draft.notificationsEnabled })} />
+      </div>
+
+      <div class="lo-card lo-row">
+        <span class="lo-row-label">{t.pauseWhenAway}</span>
+        <Toggle label={t.pauseWhenAway} on={away.pauseWhenAway} disabled={away.busy} onToggle={away.togglePause} />
+      </div>
+      <div class="lo-card lo-rule lo-away-minutes">
+        <span class="lo-rule-label">{t.awayMinutes}</span>
+        <Stepper
+          label={t.awayMinutes}
+          downLabel={t.stepDown(t.awayMinutes)}
+          upLabel={t.stepUp(t.awayMinutes)}
+          value={away.awayMinutes}
+          max={30}
+          onPropose={away.proposeMinutes}
+        />
       </div>
     </Panel>
   );

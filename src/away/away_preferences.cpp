@@ -1,0 +1,76 @@
+#include "away/away_preferences.h"
+
+#include "away/away_watch.h"
+#include "settings/extra_keys.h"
+
+namespace tandlet::away {
+
+namespace {
+
+const settings::ExtraKey& pause_key() {
+    static const settings::ExtraKey key =
+        settings::bool_key(kPauseWhenAwayKey, kPauseWhenAwayDefault);
+    return key;
+}
+
+const settings::ExtraKey& minutes_key() {
+    static const settings::ExtraKey key =
+        settings::count_key(kAwayMinutesKey, kAwayMinutesDefault, kAwayMinutesMin, kAwayMinutesMax);
+    return key;
+}
+
+Json to_json(const AwayPreferences& p) {
+    Json j = Json::object();
+    j[kPauseWhenAwayKey] = p.pause_when_away;
+    j[kAwayMinutesKey] = p.away_minutes;
+    return j;
+}
+
+}  // namespace
+
+Result<AwayPreferences> read_away_preferences(platform::App& app) {
+    auto pause = settings::read_bool_key(app, pause_key());
+    if (!pause) return std::move(pause).take_error();
+    auto minutes = settings::read_count_key(app, minutes_key());
+    if (!minutes) return std::move(minutes).take_error();
+    return AwayPreferences{*pause, *minutes};
+}
+
+void register_away_preference_commands(app::CommandTable& table) {
+    table.add("away_preferences_get", [](const app::CommandContext& ctx) -> Result<Json> {
+        auto prefs = read_away_preferences(ctx.app);
+        if (!prefs) return std::move(prefs).take_error();
+        return to_json(*prefs);
+    });
+    table.add("away_preferences_set", [](const app::CommandContext& ctx) -> Result<Json> {
+        const bool has_pause = ctx.args.is_object() && ctx.args.contains(kPauseWhenAwayKey);
+        const bool has_minutes = ctx.args.is_object() && ctx.args.contains(kAwayMinutesKey);
+        if (!has_pause && !has_minutes)
+            return fail(ErrorKind::InvalidArgument,
+                        "away_preferences_set needs pauseWhenAway or awayMinutes");
+        // Both are checked before either is written, so a refused pair changes nothing.
+        if (has_pause && !pause_key().valid(SortedJson(ctx.args[kPauseWhenAwayKey])))
+            return fail(ErrorKind::InvalidArgument,
+                        "invalid value for pauseWhenAway: " + ctx.args[kPauseWhenAwayKey].dump());
+        if (has_minutes && !minutes_key().valid(SortedJson(ctx.args[kAwayMinutesKey])))
+            return fail(ErrorKind::InvalidArgument,
+                        "invalid value for awayMinutes: " + ctx.args[kAwayMinutesKey].dump());
+        if (has_pause)
+            if (Status s = settings::write_extra_key(ctx.app, pause_key(),
+                                                     SortedJson(ctx.args[kPauseWhenAwayKey]));
+                !s)
+                return std::move(s).take_error();
+        if (has_minutes)
+            if (Status s = settings::write_extra_key(ctx.app, minutes_key(),
+                                                     SortedJson(ctx.args[kAwayMinutesKey]));
+                !s)
+                return std::move(s).take_error();
+        auto prefs = read_away_preferences(ctx.app);
+        if (!prefs) return std::move(prefs).take_error();
+        // A watch that runs follows the new values at once.
+        follow_timer_later(ctx.app);
+        return to_json(*prefs);
+    });
+}
+
+}  // namespace tandlet::away

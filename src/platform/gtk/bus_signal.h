@@ -1,0 +1,41 @@
+#pragma once
+// Owned GLib objects and D-Bus signal subscriptions: each ends with its owner, never by hand.
+#include <gio/gio.h>
+
+#include <functional>
+#include <memory>
+
+namespace tandlet::platform::gtk {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const {
+        if (object) g_object_unref(object);
+    }
+};
+// One reference to a GObject, dropped with the owner.
+template <class T>
+using GObjectRef = std::unique_ptr<T, GObjectUnref>;
+
+// One subscription to a signal on a bus, from construction until destruction. The handler
+// runs on the main thread (the thread that subscribed) with the signal's parameters.
+class BusSignal {
+  public:
+    using Handler = std::function<void(const char* path, GVariant* parameters)>;
+    BusSignal() = default;
+    // Null `path` or `member`: every object, every signal of the interface.
+    BusSignal(GDBusConnection* bus, const char* sender, const char* interface, const char* member,
+              const char* path, Handler handler);
+    BusSignal(BusSignal&& other) noexcept;
+    BusSignal& operator=(BusSignal&& other) noexcept;
+    BusSignal(const BusSignal&) = delete;
+    BusSignal& operator=(const BusSignal&) = delete;
+    ~BusSignal() { reset(); }
+
+    void reset();
+
+  private:
+    GObjectRef<GDBusConnection> bus_;
+    guint id_ = 0;
+};
+
+}  // namespace tandlet::platform::gtk
