@@ -137,11 +137,9 @@ Status DbusNotifier::post(const Notification& notification) {
     const bool answered = !notification.actions.empty() && notification.on_action;
     g_autoptr(GDBusConnection) bus =
         answered ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
-    auto reply = call("Notify", parameters, "(u)");
-    if (!reply) return std::move(reply).take_error();
+    Owned<GVariant, g_variant_unref> reply = TRY(call("Notify", parameters, "(u)"));
     guint32 id = 0;
-    g_variant_get(*reply, "(u)", &id);
-    g_variant_unref(*reply);
+    g_variant_get(reply.get(), "(u)", &id);
     if (bus && id) wait_for_answer(bus, id, notification.on_action);
     return {};
 }
