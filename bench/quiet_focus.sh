@@ -17,44 +17,12 @@ if [ -z "${TANDLET_BENCH_INNER:-}" ]; then
   exec env TANDLET_BENCH_INNER=1 PROBE="$(realpath "$probe")" tests/desktop/run-desktop-test \
     "${TMPDIR:-/tmp}/tandlet-bench" "$0"
 fi
+. bench/lib/process_tree.sh
 
 seconds=${BENCH_IDLE_SECONDS:-60}
 rounds=${BENCH_ROUNDS:-2}
 ticks=$(getconf CLK_TCK)
 settings_dir=$XDG_CONFIG_HOME/app.tandlet.Tandlet
-
-tree() { # a process and all its descendants
-  local all=("$1") queue=("$1")
-  while [ ${#queue[@]} -gt 0 ]; do
-    local p=${queue[0]}
-    queue=("${queue[@]:1}")
-    for child in $(cat /proc/"$p"/task/*/children 2>/dev/null); do
-      all+=("$child")
-      queue+=("$child")
-    done
-  done
-  echo "${all[@]}"
-}
-cpu_ticks() {
-  local t=0
-  for p in $(tree "$1"); do
-    local v
-    v=$(awk '{print $14 + $15}' /proc/"$p"/stat 2>/dev/null || echo 0)
-    t=$((t + ${v:-0}))
-  done
-  echo "$t"
-}
-thread_switches() { # "tid count" for every thread of the tree: voluntary and involuntary switches
-  for p in $(tree "$1"); do
-    for task in /proc/"$p"/task/*; do
-      awk -v tid="${task##*/}" '/ctxt_switches/ {s += $2} END {if (NR) print tid, s}' \
-        "$task"/status 2>/dev/null || true
-    done
-  done | LC_ALL=C sort
-}
-switches_between() { # FILE0 FILE1: switches made in between by the threads alive at the end
-  LC_ALL=C join -a 2 -o 0,1.2,2.2 -e 0 "$1" "$2" | awk '{s += $3 - $2} END {print s + 0}'
-}
 
 write_settings() { # "" or the extra keys
   mkdir -p "$settings_dir"

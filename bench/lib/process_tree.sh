@@ -31,5 +31,6 @@ thread_switches() { # "tid count" for every thread of the tree: voluntary and in
   done | LC_ALL=C sort
 }
 switches_between() { # FILE0 FILE1: switches made in between by the threads alive at the end
+  # (a thread that ended in between takes its count with it; a new one counts whole)
   LC_ALL=C join -a 2 -o 0,1.2,2.2 -e 0 "$1" "$2" | awk '{s += $3 - $2} END {print s + 0}'
 }
