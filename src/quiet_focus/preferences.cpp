@@ -50,7 +50,10 @@ Result<Preferences> write_preferences(platform::App& app, const Json& changes) {
     if (!changes.is_object())
         return fail(ErrorKind::InvalidArgument, "quiet focus preferences must be an object");
     // Every value is checked before the first is written: a bad one leaves the file alone.
-    for (const auto& [name, value] : changes.items()) {
+    for (const auto& item : changes.items()) {
+        // Named, not bound: a lambda cannot capture a structured binding everywhere.
+        const std::string& name = item.key();
+        const Json& value = item.value();
         const bool known = std::any_of(keys().begin(), keys().end(),
                                        [&](const KeyOf& k) { return name == k.key.name; });
         if (!known)
