@@ -1,8 +1,8 @@
 // Quiet focus against real parts on the test display and private bus (run-desktop-test):
 // dunst's paused state, GNOME's show-banners through a private dconf service, and the real
-// program killed in a quiet focus period and started again. The media players are a stand-in
-// that follows the MPRIS specification: no player that Debian ships runs here without a
-// sound device.
+// program killed in a quiet focus period and started again. The media player is a stand-in
+// that answers as a real MPRIS player does (org.mpris.MediaPlayer2.Player: Pause, Play and
+// PlaybackStatus): no player that Debian ships runs here without a sound device.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -3,18 +3,10 @@
 #include <gio/gio.h>
 
 #include <functional>
-#include <memory>
+
+#include "platform/gtk/owned.h"
 
 namespace tandlet::platform::gtk {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const {
-        if (object) g_object_unref(object);
-    }
-};
-// One reference to a GObject, dropped with the owner.
-template <class T>
-using GObjectRef = std::unique_ptr<T, GObjectUnref>;
 
 // One subscription to a signal on a bus, from construction until destruction. The handler
 // runs on the main thread (the thread that subscribed) with the signal's parameters.
@@ -34,7 +26,7 @@ class BusSignal {
     void reset();
 
   private:
-    GObjectRef<GDBusConnection> bus_;
+    Owned<GDBusConnection> bus_;
     guint id_ = 0;
 };
 

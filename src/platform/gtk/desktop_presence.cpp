@@ -9,11 +9,11 @@ namespace tandlet::platform::gtk {
 
 namespace {
 
-GObjectRef<GDBusConnection> bus(GBusType type, std::string& error_text) {
+Owned<GDBusConnection> bus(GBusType type, std::string& error_text) {
     g_autoptr(GError) error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(type, nullptr, &error);
     if (!connection) error_text = error->message;
-    return GObjectRef<GDBusConnection>(connection);
+    return Owned<GDBusConnection>(connection);
 }
 
 // An X server under a Wayland compositor sees only the input that goes to X windows: its

@@ -24,7 +24,7 @@ class LogindWatch : public std::enable_shared_from_this<LogindWatch> {
   private:
     void follow_session(const char* path);
 
-    GObjectRef<GDBusConnection> bus_;
+    Owned<GDBusConnection> bus_;
     Changed changed_;
     BusSignal sleep_;
     BusSignal lock_;

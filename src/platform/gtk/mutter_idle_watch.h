@@ -29,7 +29,7 @@ class MutterIdleWatch : public std::enable_shared_from_this<MutterIdleWatch> {
     void add_watch(const char* method, GVariant* parameters, bool idle);
     void fired(guint32 id);
 
-    GObjectRef<GDBusConnection> bus_;
+    Owned<GDBusConnection> bus_;
     Changed changed_;
     BusSignal fired_;
     guint32 idle_watch_ = 0;

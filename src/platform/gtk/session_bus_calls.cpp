@@ -27,7 +27,7 @@ Result<OwnedVariant> call_on_session_bus(const char* destination, const char* pa
                                     reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
                                     G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
     if (!reply) return error_of(error);
-    return OwnedVariant(reply, g_variant_unref);
+    return OwnedVariant(reply);
 }
 
 Result<OwnedVariant> get_bus_property(const char* destination, const char* path,
@@ -37,7 +37,7 @@ Result<OwnedVariant> get_bus_property(const char* destination, const char* path,
     if (!reply) return reply;
     GVariant* value = nullptr;
     g_variant_get(reply->get(), "(v)", &value);
-    return OwnedVariant(value, g_variant_unref);
+    return OwnedVariant(value);
 }
 
 Status set_bus_property(const char* destination, const char* path, const char* interface,

@@ -3,15 +3,15 @@
 // each reply owned by the caller, each failure the D-Bus error's own text.
 #include <gio/gio.h>
 
-#include <memory>
 #include <string>
 
 #include "common/result.h"
+#include "platform/gtk/owned.h"
 
 namespace tandlet::platform::gtk {
 
 // A reply that frees itself.
-using OwnedVariant = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
+using OwnedVariant = Owned<GVariant, g_variant_unref>;
 
 // Calls `method` and answers its reply, which has `reply_type` (null for any). `parameters`
 // may be floating; it is consumed.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/owned.h"
 #include "platform/gtk/sni_registration.h"
 #include "platform/gtk/tray_icon_image.h"
 #include "platform/gtk/tray_menu.h"
@@ -115,13 +116,7 @@ class SniTray {
     bool labels_drawn_ = false;
     // The largest picture to offer (0: every size), for a panel that scales the largest.
     int largest_icon_ = 0;
-    struct CancelAndUnref {
-        void operator()(GCancellable* c) const {
-            g_cancellable_cancel(c);
-            g_object_unref(c);
-        }
-    };
-    std::unique_ptr<GCancellable, CancelAndUnref> host_size_read_;
+    OwnedCancellable host_size_read_;
 
     RgbaImage frame_;
     RgbaImage pet_;  // the whole pet, when the frame's owner gives it
