@@ -1,6 +1,6 @@
 // The FOCUS tab: the durations and their presets, notifications, and pausing while away.
 import { PetPortrait } from "../../pet/Portrait";
-import type { useAwayPreferences } from "./away";
+import type { useAwayPreferences } from "./awayPreferences";
 import { Stepper, Toggle } from "./controls";
 import { activePreset, clampDuration, DURATIONS, type DurationField, PRESETS } from "./model";
 import { Panel, type PanelProps } from "./Panel";

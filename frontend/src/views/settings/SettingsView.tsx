@@ -9,7 +9,7 @@ import { mainTexts, resolveLanguage, useDocumentLanguage } from "../../texts/lan
 import { followAutomaticChecks } from "../../update/automaticCheck";
 import { useShownOnce } from "../shownOnce";
 import { useTabKeys } from "../tabList";
-import { useAwayPreferences } from "./away";
+import { useAwayPreferences } from "./awayPreferences";
 import { BuddyPanel } from "./BuddyPanel";
 import { FocusPanel } from "./FocusPanel";
 import { panelId, type Tab, TAB_LABELS, tabId, TABS } from "./Panel";
