@@ -6,7 +6,8 @@ import { startPageSubscriptions } from "../src/app";
 import { dispatch } from "../src/bridge/client";
 import { type AppSettings, DEFAULT_SETTINGS, settings } from "../src/stores/settings";
 import { DEFAULT_SNAPSHOT, timer } from "../src/stores/timer";
-import { LAST_AUTOMATIC_CHECK_KEY, update } from "../src/stores/update";
+import { LAST_AUTOMATIC_CHECK_KEY } from "../src/update/automaticCheck";
+import { update } from "../src/update/store";
 import { activePreset, clampDuration } from "../src/views/settings/model";
 import { SettingsView } from "../src/views/settings/SettingsView";
 

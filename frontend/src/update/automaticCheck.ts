@@ -4,7 +4,9 @@
 import { invoke } from "../bridge/client";
 import { settings as pageSettings, type SettingsState } from "../stores/settings";
 import type { Store } from "../stores/store";
-import { readLastAutomaticCheck } from "../stores/update";
+
+/** Local storage key (shared by all pages) of the last completed automatic check. */
+export const LAST_AUTOMATIC_CHECK_KEY = "tandlet:lastAutomaticCheckAt";
 
 export const AUTOMATIC_CHECK_INTERVAL_MS = 86_400_000;
 export const AUTOMATIC_CHECK_DELAY_MS = 10_000;
@@ -59,4 +61,33 @@ export function followAutomaticChecks(
     unsubscribe();
     cancel();
   };
+}
+
+/** The time of the last completed automatic check in ms, or null for never (missing or unusable). */
+export function readLastAutomaticCheck(storage: Pick<Storage, "getItem"> | null = safeStorage()): number | null {
+  let raw: string | null = null;
+  try {
+    raw = storage?.getItem(LAST_AUTOMATIC_CHECK_KEY) ?? null;
+  } catch {
+    return null;
+  }
+  if (raw === null || raw.trim() === "") return null;
+  const value = Number(raw);
+  return Number.isFinite(value) && value >= 0 ? value : null;
+}
+
+export function writeLastAutomaticCheck(at: number, storage: Pick<Storage, "setItem"> | null = safeStorage()): void {
+  try {
+    storage?.setItem(LAST_AUTOMATIC_CHECK_KEY, String(at));
+  } catch {
+    // Storage refused (private mode, quota): the next page start simply checks again.
+  }
+}
+
+function safeStorage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
 }

@@ -2,7 +2,7 @@
 // announced, and the two buttons that ask for a check.
 import { useEffect } from "preact/hooks";
 import { useStore } from "../../stores/store";
-import { update } from "../../stores/update";
+import { update } from "../../update/store";
 import type { MainTexts } from "../../texts/types";
 import { requestUpdateCheck } from "../../update/automaticCheck";
 

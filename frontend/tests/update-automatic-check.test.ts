@@ -3,8 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_SETTINGS, type SettingsState } from "../src/stores/settings";
 import { createStore } from "../src/stores/store";
-import { readLastAutomaticCheck } from "../src/stores/update";
-import { followAutomaticChecks, isAutomaticCheckDue, scheduleAutomaticCheck } from "../src/update/automaticCheck";
+import { followAutomaticChecks, isAutomaticCheckDue, readLastAutomaticCheck, scheduleAutomaticCheck } from "../src/update/automaticCheck";
 
 const HOUR = 3_600_000;
 
