@@ -1,6 +1,6 @@
 // The FOCUS tab: the durations and their presets, notifications, and pausing while away.
 import { PetPortrait } from "../../pet/Portrait";
-import type { useAwayPreferences } from "./awayPreferences";
+import type { AwayPreferencesView } from "./awayPreferences";
 import { Stepper, Toggle } from "./controls";
 import { activePreset, clampDuration, DURATIONS, type DurationField, PRESETS } from "./model";
 import { Panel, type PanelProps } from "./Panel";
@@ -12,7 +12,7 @@ export function FocusPanel({
   petName,
   selected,
   away,
-}: PanelProps & { petName: string; away: ReturnType<typeof useAwayPreferences> }) {
+}: PanelProps & { petName: string; away: AwayPreferencesView }) {
   const preset = activePreset(draft);
   const propose = (field: DurationField, max: number) => (value: number | string) => edit({ [field]: clampDuration(value, max) });
   return (

@@ -1,8 +1,6 @@
 // The SYSTEM tab: language, the switches kept outside the settings record (launch at login,
 // hiding for fullscreen, quiet focus) beside the saved ones, and the application status.
-import { useEffect, useState } from "preact/hooks";
 import type { AppSettings } from "../../stores/settings";
-import { useStore } from "../../stores/store";
 import { createLaunchAtLogin } from "../../stores/launchAtLogin";
 import { createHideForFullscreen } from "../../stores/petFullscreen";
 import { createQuietPreference, QUIET_PREFERENCES, type QuietPreference } from "../../stores/quietFocus";
@@ -11,14 +9,14 @@ import { ApplicationStatus } from "./ApplicationStatus";
 import { Dropdown, Toggle } from "./controls";
 import { LANGUAGES } from "./model";
 import { Panel, type PanelProps } from "./Panel";
+import { useLoaded } from "./useLoaded";
 
 type SwitchView = SwitchState & { toggle: () => Promise<void> };
 
 /** One switch for this view's life, read when the view starts. */
 function useStoredSwitch(create: () => StoredSwitch): SwitchView {
-  const [control] = useState(create);
-  useEffect(() => void control.load(), []);
-  return { ...useStore(control.store, (s) => s), toggle: control.toggle };
+  const [state, control] = useLoaded(create);
+  return { ...state, toggle: control.toggle };
 }
 
 export type SystemSwitches = { login: SwitchView; fullscreen: SwitchView; quiet: Record<QuietPreference, SwitchView> };
