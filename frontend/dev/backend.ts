@@ -45,8 +45,9 @@ export class DevBackend {
   /** Saved into the in-memory back end before it answers anything else. */
   private presetSettings: Partial<AppSettings> = {};
   private historyKind: HistoryKind = "default";
-  /** The first command brings the preset settings and the made-up history in. */
+  /** The first command brings the preset settings in, the first history command the made-up history. */
   private ready: Promise<void> | null = null;
+  private seeded: Promise<void> | null = null;
   /** The timer as last heard of. */
   private snapshot: TimerSnapshot = { ...DEFAULT_SNAPSHOT };
   private ticker: ReturnType<typeof setInterval> | null = null;
@@ -242,27 +243,30 @@ export class DevBackend {
 
   private async forward(label: string, cmd: string, args: Record<string, unknown>): Promise<unknown> {
     await (this.ready ??= this.start(label));
+    if (HISTORY_COMMANDS.has(cmd)) await (this.seeded ??= this.seed(label));
     const reply = await this.invoke(label, cmd, args);
     if (cmd === "settings_get" || cmd === "settings_save") this.settings = reply as AppSettings;
     if (TIMER_COMMANDS.has(cmd)) this.follow(reply as TimerSnapshot);
     return reply;
   }
 
-  /**
-   * Saves the preset settings and writes the made-up history, all at once so that the lines
-   * follow each other without waiting. A preset the back end refuses is only logged.
-   */
+  /** Saves the preset settings; a preset the back end refuses is only logged. */
   private async start(label: string): Promise<void> {
-    const sessions = madeUpSessions(this.historyKind).map((session) => this.invoke(label, "focus_session_save", { ...session }));
-    if (Object.keys(this.presetSettings).length > 0) {
-      try {
-        const current = (await this.invoke(label, "settings_get")) as AppSettings;
-        this.settings = (await this.invoke(label, "settings_save", { settings: { ...current, ...this.presetSettings } })) as AppSettings;
-      } catch (error) {
-        this.log(`the preset settings were refused: ${(error as Error).message}`);
-      }
+    if (Object.keys(this.presetSettings).length === 0) return;
+    try {
+      const current = (await this.invoke(label, "settings_get")) as AppSettings;
+      this.settings = (await this.invoke(label, "settings_save", { settings: { ...current, ...this.presetSettings } })) as AppSettings;
+    } catch (error) {
+      this.log(`the preset settings were refused: ${(error as Error).message}`);
     }
-    await Promise.all(sessions);
+  }
+
+  /**
+   * Writes the made-up history, all sessions at once so that the lines follow each other
+   * without waiting; pages that never ask for the history never wait for it.
+   */
+  private async seed(label: string): Promise<void> {
+    await Promise.all(madeUpSessions(this.historyKind).map((session) => this.invoke(label, "focus_session_save", { ...session })));
   }
 
   private fromDriver({ event, target, payload }: DriverEvent) {
