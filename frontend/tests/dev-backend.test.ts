@@ -12,8 +12,11 @@ import { DEFAULT_SETTINGS } from "../src/stores/settings";
 
 const drivers: HeadlessDriver[] = [];
 const links: DriverRequests[] = [];
+/** Every command sent to the in-memory back end, in order. */
+const sent: string[] = [];
 afterEach(async () => {
   links.length = 0;
+  sent.length = 0;
   await Promise.all(drivers.splice(0).map((d) => d.close()));
 });
 
@@ -23,6 +26,7 @@ const direct: ConnectDriver = (onEvent) => {
   drivers.push(driver);
   const link: DriverRequests = {
     async request(line) {
+      if (line.op === "invoke") sent.push(String(line.cmd));
       const answer = await driver.request(line);
       answer.events.forEach(onEvent);
       if ("err" in answer) throw new Error(answer.err);
@@ -60,6 +64,18 @@ describe("the development server's stand-in back end", () => {
     await expect(Promise.resolve().then(() => backend.handle("settings", "settings_save", { settings: { focusMinutes: 30 } }))).rejects.toThrow(
       /missing field/,
     );
+  });
+
+  it("writes the made-up history only before the first history command", async () => {
+    const { backend } = start(null);
+    await backend.handle("settings", "settings_get", {});
+    await backend.handle("popover", "timer_get_state", {});
+    expect(sent).toEqual(["settings_get", "timer_get_state"]);
+    await backend.handle("activity", "focus_streak", { today: today() });
+    await backend.handle("activity", "focus_streak", { today: today() });
+    expect(sent.filter((cmd) => cmd === "focus_session_save").length).toBeGreaterThan(50);
+    expect(sent.slice(-2)).toEqual(["focus_streak", "focus_streak"]);
+    expect(sent.indexOf("focus_streak")).toBe(sent.length - 2); // written once, before the first
   });
 
   it("keeps the preferences beside the settings in the in-memory back end", async () => {
