@@ -3,7 +3,7 @@
 // (status, offered update, progress, error and which offer the window shows).
 import { follow, isNotHosted, type Listen, listen } from "../bridge/client";
 import { appVersion } from "../bridge/facilities";
-import { createStore, type Store } from "./store";
+import { createStore, type Store } from "../stores/store";
 
 /** What a successful check found; also the payload of update:availability. */
 export interface UpdateRecord {
@@ -86,9 +86,6 @@ export const INITIAL_UPDATE_STATE: UpdateState = {
   prompt: null,
 };
 
-/** Local storage key (shared by all pages) of the last completed automatic check. */
-export const LAST_AUTOMATIC_CHECK_KEY = "tandlet:lastAutomaticCheckAt";
-
 export interface UpdateStore {
   store: Store<UpdateStoreState>;
   loadCurrentVersion(version?: () => Promise<string>): Promise<void>;
@@ -132,32 +129,3 @@ export function createUpdateStore(): UpdateStore {
 
 /** The one update store of this page. */
 export const update = createUpdateStore();
-
-/** The time of the last completed automatic check in ms, or null for never (missing or unusable). */
-export function readLastAutomaticCheck(storage: Pick<Storage, "getItem"> | null = safeStorage()): number | null {
-  let raw: string | null = null;
-  try {
-    raw = storage?.getItem(LAST_AUTOMATIC_CHECK_KEY) ?? null;
-  } catch {
-    return null;
-  }
-  if (raw === null || raw.trim() === "") return null;
-  const value = Number(raw);
-  return Number.isFinite(value) && value >= 0 ? value : null;
-}
-
-export function writeLastAutomaticCheck(at: number, storage: Pick<Storage, "setItem"> | null = safeStorage()): void {
-  try {
-    storage?.setItem(LAST_AUTOMATIC_CHECK_KEY, String(at));
-  } catch {
-    // Storage refused (private mode, quota): the next page start simply checks again.
-  }
-}
-
-function safeStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}

@@ -1,5 +1,5 @@
 // The release date of an offered update, in the medium date style of the page's language.
-import type { Language } from "../../texts/types";
+import type { Language } from "../texts/types";
 
 const LOCALES: Record<Language, string> = { en: "en-US", zh: "zh-CN" };
 const DATE_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/;

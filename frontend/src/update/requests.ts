@@ -2,10 +2,10 @@
 // merges it with what is queued or running, runs at most one check at a time, and decides
 // whether the window shows itself when the check ends. An automatic check never interrupts
 // a focus period: its offer waits until the focus period is over.
-import { type Invoke, invoke } from "../../bridge/client";
-import type { TimerPhase } from "../../stores/timer";
-import type { UpdateRecord } from "../../stores/update";
-import type { UpdateController } from "../../update/controller";
+import { type Invoke, invoke } from "../bridge/client";
+import type { TimerPhase } from "../stores/timer";
+import type { UpdateRecord } from "./store";
+import type { UpdateController } from "./controller";
 
 export type RequestKind = "automatic" | "manual";
 

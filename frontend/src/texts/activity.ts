@@ -1,5 +1,5 @@
 // The activity view's own text table, in English and Simplified Chinese.
-import type { ExpeditionTexts, Language } from "./types";
+import type { ActivityTexts, Language } from "./types";
 
 const pad2 = (n: number) => String(n).padStart(2, "0");
 
@@ -38,9 +38,9 @@ const SHARED = {
   weekTooltip: (week: number, hours: string) => `W${week} · ${hours}H`,
   weekLabel: (week: number) => `W${week}`,
   hourAxis: ["00", "06", "12", "18", "23"],
-} satisfies Partial<ExpeditionTexts>;
+} satisfies Partial<ActivityTexts>;
 
-const en: ExpeditionTexts = {
+const en: ActivityTexts = {
   title: "Focus Expedition",
   subtitle: "Look back on every Focus journey together",
   daysTogether: "DAYS TOGETHER",
@@ -106,7 +106,7 @@ const en: ExpeditionTexts = {
   ...SHARED,
 };
 
-const zh: ExpeditionTexts = {
+const zh: ActivityTexts = {
   title: "专注旅程",
   subtitle: "一起回顾每一段专注旅程",
   daysTogether: "连续同行",
@@ -174,4 +174,4 @@ const zh: ExpeditionTexts = {
   ...SHARED,
 };
 
-export const EXPEDITION_TEXTS: Record<Language, ExpeditionTexts> = { en, zh };
+export const ACTIVITY_TEXTS: Record<Language, ActivityTexts> = { en, zh };

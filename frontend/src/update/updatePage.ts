@@ -1,14 +1,15 @@
 // Everything the update page keeps running while it lives: the settings and timer it
 // depends on, the request and dismissal events, the window title and the announcement of
 // what each check found.
-import { follow, type Invoke, invoke, type Listen, listen } from "../../bridge/client";
-import { settings as pageSettings, type SettingsStore } from "../../stores/settings";
-import { startTimerSubscription, timer as pageTimer, type TimerDemand, type TimerStore, whileShown } from "../../stores/timer";
-import { update as pageUpdate, type UpdateRecord, type UpdateStore, writeLastAutomaticCheck } from "../../stores/update";
-import { resolveLanguage, mainTexts } from "../../texts/language";
-import { createUpdateAdapter } from "../../update/adapter";
-import { createUpdateController, type UpdateController } from "../../update/controller";
+import { follow, type Invoke, invoke, type Listen, listen } from "../bridge/client";
+import { settings as pageSettings, type SettingsStore } from "../stores/settings";
+import { startTimerSubscription, timer as pageTimer, type TimerDemand, type TimerStore, whileShown } from "../stores/timer";
+import { resolveLanguage, mainTexts } from "../texts/language";
+import { createUpdateAdapter } from "./adapter";
+import { writeLastAutomaticCheck } from "./automaticCheck";
+import { createUpdateController, type UpdateController } from "./controller";
 import { createRequestHandling, type RequestHandling } from "./requests";
+import { update as pageUpdate, type UpdateRecord, type UpdateStore } from "./store";
 
 export interface UpdatePageDeps {
   call?: Invoke;

@@ -1,14 +1,14 @@
 // The update window: the offer of a new version or of the restart that finishes it, and
 // otherwise one status line (checking, downloading, up to date, the failure) with a button.
 import { useEffect, useRef } from "preact/hooks";
-import { settings } from "../../stores/settings";
-import { useStore } from "../../stores/store";
-import { timer } from "../../stores/timer";
-import { update, type UpdateError, type UpdateState } from "../../stores/update";
-import { mainTexts, useDocumentLanguage, useLanguage } from "../../texts/language";
-import type { Language, MainTexts } from "../../texts/types";
-import { startUpdatePage, type UpdatePage } from "./page";
+import { settings } from "../stores/settings";
+import { useStore } from "../stores/store";
+import { timer } from "../stores/timer";
+import { mainTexts, useDocumentLanguage, useLanguage } from "../texts/language";
+import type { Language, MainTexts } from "../texts/types";
+import { update, type UpdateError, type UpdateState } from "./store";
 import { formatReleaseDate } from "./releaseDate";
+import { startUpdatePage, type UpdatePage } from "./updatePage";
 import "./update.css";
 
 const FOCUSABLE = 'button, [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
