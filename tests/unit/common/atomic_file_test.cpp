@@ -1,4 +1,4 @@
-// The small helpers of src/common: errors with a kind, Base64 and the atomic file replace.
+// The atomic file replace.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "common/atomic_file.h"
-#include "common/base64.h"
 #include "common/file_io.h"
 #include "common/result.h"
 #include "support/temp_dir.h"
@@ -21,53 +20,6 @@ namespace tandlet {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(ErrorKinds, TravelWithTheTextThroughEveryResultAndItsContext) {
-    Result<int> unclassified = fail("plain");
-    EXPECT_EQ(unclassified.kind(), ErrorKind::Failed);
-
-    Result<int> missing = fail(ErrorKind::NotFound, "no session with id 4");
-    auto said = with_context(std::move(missing), "Failed to load focus session: ");
-    EXPECT_EQ(said.error(), "Failed to load focus session: no session with id 4");
-    EXPECT_EQ(said.kind(), ErrorKind::NotFound);
-
-    Status io = fail(ErrorKind::Io, "disk full");
-    Status wrapped = with_context(std::move(io), "Failed to sync settings: ");
-    EXPECT_EQ(wrapped.error(), "Failed to sync settings: disk full");
-    EXPECT_EQ(wrapped.kind(), ErrorKind::Io);
-
-    // Across result types: the error itself moves on, kind and all.
-    Result<std::string> moved = with_context(std::move(wrapped).take_error(), "Saving: ");
-    EXPECT_EQ(moved.error(), "Saving: Failed to sync settings: disk full");
-    EXPECT_EQ(moved.kind(), ErrorKind::Io);
-    EXPECT_STREQ(to_string(moved.kind()), "I/O");
-}
-
-std::vector<std::uint8_t> bytes(std::string_view text) {
-    return {text.begin(), text.end()};
-}
-
-TEST(Base64, EncodesAndDecodesTheStandardVectors) {
-    const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"},
-        {"\xff\xfe", "//4="},
-    };
-    for (const auto& [plain, encoded] : vectors) {
-        EXPECT_EQ(base64_encode(bytes(plain)), encoded) << plain;
-        auto decoded = base64_decode(encoded);
-        ASSERT_TRUE(decoded) << encoded;
-        EXPECT_EQ(*decoded, bytes(plain));
-    }
-    EXPECT_EQ(base64_decode("Zm9v\nYmFy"), bytes("foobar")) << "line breaks are skipped";
-    for (const char* bad : {"Zm9v!", "Zg", "Zm9vYmFy=", "-_-_"})
-        EXPECT_FALSE(base64_decode(bad)) << bad;
-}
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
