@@ -10,20 +10,11 @@
 #   bench/away_watch.sh          (PROBE=path/to/tandlet-desktop-probe to measure another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=${PROBE:-build/bench/desktop/tandlet-desktop-probe}
-if [ ! -x "$probe" ]; then
-  echo "away_watch.sh: $probe is not built; skipped" >&2
-  exit 0
-fi
-if [ -z "${TANDLET_BENCH_INNER:-}" ]; then
-  exec env TANDLET_BENCH_INNER=1 PROBE="$(realpath "$probe")" tests/desktop/run-desktop-test \
-    "${TMPDIR:-/tmp}/tandlet-bench" "$0"
-fi
-. bench/lib/process_tree.sh
+. bench/lib/probe_run.sh
+on_test_desktop "$0"
 
 seconds=${BENCH_IDLE_SECONDS:-60}
 rounds=${BENCH_ROUNDS:-2}
-ticks=$(getconf CLK_TCK)
 settings_dir=$XDG_CONFIG_HOME/app.tandlet.Tandlet
 
 write_settings() { # pauseWhenAway
@@ -47,30 +38,13 @@ JSON
 
 measure() { # LABEL PAUSE_WHEN_AWAY
   write_settings "$2"
-  local out
-  out=$(mktemp)
-  "$PROBE" --start-timer >"$out" 2>"$out.err" &
-  local pid=$!
-  for _ in $(seq 1 600); do
-    grep -q '^ready ' "$out" && break
-    sleep 0.05
-  done
-  sleep 10
-  local c0 c1 sw
-  c0=$(cpu_ticks "$pid")
-  thread_switches "$pid" >"$out.s0"
-  sleep "$seconds"
-  c1=$(cpu_ticks "$pid")
-  thread_switches "$pid" >"$out.s1"
-  sw=$(switches_between "$out.s0" "$out.s1")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  awk -v d=$((c1 - c0)) -v sw="$sw" -v hz="$ticks" -v s="$seconds" -v label="$1" \
-    -v load="$(cut -d' ' -f1 /proc/loadavg)" \
-    'BEGIN {printf "%s, %d s: CPU %.2f s (%.3f%% of one core), %.2f context switches/s; load average %s\n",
-            label, s, d / hz, 100 * d / hz / s, sw / s, load}'
-  grep -i 'away' "$out.err" | sed 's/^/  said: /' || true
-  rm -f "$out" "$out.err" "$out.s0" "$out.s1"
+  local err
+  err=$(mktemp)
+  measure_running_probe "$seconds" "$err"
+  echo "$1, $seconds s: CPU ${TREE_CPU_PCT}% of one core, $TREE_SWITCHES context switches/s;" \
+    "load average $(cut -d' ' -f1 /proc/loadavg)"
+  grep -i 'away' "$err" | sed 's/^/  said: /' || true
+  rm -f "$err"
 }
 
 for round in $(seq 1 "$rounds"); do

@@ -17,21 +17,13 @@
 #   bench/desktop_app.sh          (PROBE=path/to/tandlet-desktop-probe to measure another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=${PROBE:-build/bench/desktop/tandlet-desktop-probe}
-if [ ! -x "$probe" ]; then
-  echo "desktop_app.sh: $probe is not built; skipped" >&2
-  exit 0
-fi
-if [ -z "${TANDLET_BENCH_INNER:-}" ]; then
-  exec env TANDLET_BENCH_INNER=1 PROBE="$(realpath "$probe")" tests/desktop/run-desktop-test \
-    "${TMPDIR:-/tmp}/tandlet-bench" "$0"
-fi
+. bench/lib/probe_run.sh
+on_test_desktop "$0"
 
 running_seconds=${BENCH_IDLE_SECONDS:-120}
 ticks=$(getconf CLK_TCK)
 settings_dir=$XDG_CONFIG_HOME/app.tandlet.Tandlet
 
-. bench/lib/process_tree.sh
 pss_mb() {
   local kb=0
   for p in $(tree "$1"); do

@@ -8,20 +8,11 @@
 #   bench/quiet_focus.sh          (BENCH_IDLE_SECONDS per run, default 60; BENCH_ROUNDS, 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=${PROBE:-build/bench/desktop/tandlet-desktop-probe}
-if [ ! -x "$probe" ]; then
-  echo "quiet_focus.sh: $probe is not built; skipped" >&2
-  exit 0
-fi
-if [ -z "${TANDLET_BENCH_INNER:-}" ]; then
-  exec env TANDLET_BENCH_INNER=1 PROBE="$(realpath "$probe")" tests/desktop/run-desktop-test \
-    "${TMPDIR:-/tmp}/tandlet-bench" "$0"
-fi
-. bench/lib/process_tree.sh
+. bench/lib/probe_run.sh
+on_test_desktop "$0"
 
 seconds=${BENCH_IDLE_SECONDS:-60}
 rounds=${BENCH_ROUNDS:-2}
-ticks=$(getconf CLK_TCK)
 settings_dir=$XDG_CONFIG_HOME/app.tandlet.Tandlet
 
 write_settings() { # "" or the extra keys
@@ -50,29 +41,13 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
+probe_note() { dunstctl is-paused; }
+
 measure() { # LABEL EXTRA_KEYS
   write_settings "$2"
-  local out pid
-  out=$(mktemp)
-  "$PROBE" --start-timer >"$out" 2>/dev/null &
-  pid=$!
-  for _ in $(seq 1 600); do grep -q '^ready ' "$out" && break; sleep 0.05; done
-  sleep 10
-  local c0 c1 sw
-  c0=$(cpu_ticks "$pid")
-  thread_switches "$pid" >"$out.s0"
-  sleep "$seconds"
-  c1=$(cpu_ticks "$pid")
-  thread_switches "$pid" >"$out.s1"
-  sw=$(switches_between "$out.s0" "$out.s1")
-  rm -f "$out.s0" "$out.s1"
-  awk -v d=$((c1 - c0)) -v sw="$sw" -v hz="$ticks" -v s="$seconds" -v label="$1" \
-    -v dnd="$(dunstctl is-paused)" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
-    'BEGIN {printf "%s, %d s: CPU %.3f%% of one core, %.1f context switches/s (dunst paused: %s; load average %s)\n",
-            label, s, 100 * d / hz / s, sw / s, dnd, load}'
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  rm -f "$out"
+  measure_running_probe "$seconds"
+  echo "$1, $seconds s: CPU ${TREE_CPU_PCT}% of one core, $TREE_SWITCHES context switches/s" \
+    "(dunst paused: $PROBE_NOTE; load average $(cut -d' ' -f1 /proc/loadavg))"
 }
 
 for _ in $(seq 1 "$rounds"); do

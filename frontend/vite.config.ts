@@ -1,4 +1,5 @@
 /// <reference types="vitest/config" />
+import { availableParallelism } from "node:os";
 import { defineConfig, type Plugin } from "vite";
 import { headlessDriver } from "./dev/driver-plugin";
 
@@ -43,5 +44,8 @@ export default defineConfig({
     // A zone with daylight-saving changes, so date arithmetic is tested where it can go wrong.
     env: { TZ: "Europe/Berlin" },
     include: ["tests/**/*.test.{ts,tsx}"],
+    // The browser checks' workers mostly wait on Chromium: with two or more, their two files
+    // run side by side even where vitest would leave a core for itself.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
   },
 });

@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { type BrowserContext, chromium, type Page } from "playwright-core";
 import { createServer, type ViteDevServer } from "vite";
+import { afterAll, beforeAll } from "vitest";
 import { headlessBinary } from "../../dev/driver-plugin";
 
 export const CHROMIUM = process.env.TANDLET_CHROMIUM ?? "/usr/bin/chromium";
@@ -76,6 +77,24 @@ export async function startPages(): Promise<Pages> {
       await server.close();
       rmSync(profile, { recursive: true, force: true });
     },
+  };
+}
+
+/**
+ * The development server and Chromium, started once for the calling test file (each file runs
+ * in its own worker, so the files' checks run side by side) and closed after its last test.
+ */
+export function chromiumPages(): () => Pages {
+  let pages: Pages | undefined;
+  beforeAll(async () => {
+    pages = await startPages();
+  }, 120_000);
+  afterAll(async () => {
+    await pages?.close();
+  });
+  return () => {
+    if (!pages) throw new Error("the browser did not start");
+    return pages;
   };
 }
 

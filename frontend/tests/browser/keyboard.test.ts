@@ -1,96 +1,12 @@
 // @vitest-environment node
-// Every view in Chromium, in both languages and all five themes: axe-core finds no violation
-// of serious or critical impact (apart from contrast between colours the design fixes), and
-// the keyboard alone reaches every control, with a visible focus ring, and works the tab
-// lists, the language list and the update offer.
-import { readFileSync } from "node:fs";
-import { createRequire } from "node:module";
+// Every view in Chromium: the keyboard alone reaches every control, with a visible focus ring,
+// and works the tab lists, the language list and the update offer.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type Pages, settle, startPages } from "./chromium";
-import { FIXED_CONTRAST_PAIRS, pairKey } from "./fixedColours";
-import { LANGUAGES, openView, restyle, THEMES, VIEW_STATES } from "./views";
+import { describe, expect, it } from "vitest";
+import { chromiumPages, settle } from "./chromium";
+import { openView, restyle, THEMES, VIEW_STATES } from "./views";
 
-const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
-const SHOTS = process.env.TANDLET_PAGE_SHOTS; // a folder: every checked state is photographed there
-
-interface Finding {
-  rule: string;
-  impact: string;
-  target: string;
-  detail: string;
-}
-
-/** axe-core's serious and critical findings; `contrastOnly` runs the colour-contrast rule alone. */
-async function axeFindings(page: Page, contrastOnly: boolean): Promise<Finding[]> {
-  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
-  const violations = await page.evaluate(async (contrastOnly) => {
-    const axe = (window as unknown as { axe: { run(context: Document, options: object): Promise<{ violations: AxeViolation[] }> } }).axe;
-    interface AxeViolation {
-      id: string;
-      impact: string;
-      nodes: { target: string[]; any: { data?: { fgColor?: string; bgColor?: string; contrastRatio?: number } }[]; failureSummary?: string }[];
-    }
-    const only = contrastOnly ? { runOnly: { type: "rule", values: ["color-contrast"] } } : {};
-    const result = await axe.run(document, { resultTypes: ["violations"], ...only });
-    return result.violations.map((v) => ({
-      id: v.id,
-      impact: v.impact,
-      nodes: v.nodes.map((n) => ({ target: n.target.join(" "), data: n.any[0]?.data ?? null, summary: n.failureSummary ?? "" })),
-    }));
-  }, contrastOnly);
-  const findings: Finding[] = [];
-  for (const v of violations) {
-    if (v.impact !== "serious" && v.impact !== "critical") continue;
-    for (const node of v.nodes) {
-      const data = node.data;
-      if (v.id === "color-contrast" && data?.fgColor && data.bgColor && FIXED_CONTRAST_PAIRS.has(pairKey(data.fgColor, data.bgColor))) continue;
-      const detail = data?.fgColor ? `${data.fgColor} on ${data.bgColor} = ${data.contrastRatio}` : node.summary.split("\n").slice(0, 2).join(" ");
-      findings.push({ rule: v.id, impact: v.impact, target: node.target, detail });
-    }
-  }
-  return findings;
-}
-
-let pages: Pages;
-
-beforeAll(async () => {
-  pages = await startPages();
-}, 120_000);
-
-afterAll(async () => {
-  await pages?.close();
-});
-
-describe("axe-core in Chromium", () => {
-  // Every rule in the first theme of each language; the colours of the other themes change
-  // only what the contrast rule looks at. A view reloads only when its state keeps unsaved
-  // edits (a saved theme would not reach it); otherwise the stand-in saves the next one.
-  for (const view of VIEW_STATES) {
-    it(`finds nothing serious in ${view.name}, in both languages and every theme`, async () => {
-      const found: string[] = [];
-      let page: Page | null = null;
-      try {
-        for (const language of LANGUAGES) {
-          for (const theme of THEMES) {
-            if (page && !view.reloadToRestyle) {
-              await restyle(page, language, theme);
-            } else {
-              await page?.close();
-              page = await openView(pages.open, view, language, theme);
-            }
-            if (SHOTS) await page.screenshot({ path: `${SHOTS}/${view.name.replaceAll(" ", "-")}-${language}-${theme}.png` });
-            const all = theme === THEMES[0];
-            for (const f of await axeFindings(page, !all)) found.push(`${language}/${theme} ${f.rule} (${f.impact}) ${f.target}: ${f.detail}`);
-          }
-        }
-      } finally {
-        await page?.close();
-      }
-      expect(found, found.join("\n")).toEqual([]);
-    }, 300_000);
-  }
-});
+const pages = chromiumPages();
 
 // ---- the keyboard alone ------------------------------------------------------------------
 
@@ -210,7 +126,7 @@ describe("keyboard walk in Chromium", () => {
       try {
         for (const [language, theme] of combos) {
           if (page) await restyle(page, language, theme);
-          else page = await openView(pages.open, view, language, theme);
+          else page = await openView(pages().open, view, language, theme);
           const expected = await reachable(page);
           const stops = await tabWalk(page, expected.length + 5);
           const where = `${language}/${theme}`;
@@ -235,7 +151,7 @@ describe("keys in Chromium", () => {
     });
 
   const walkTabs = async (view: string, labels: [string, string, string]) => {
-    const page = await openView(pages.open, VIEW_STATES.find((v) => v.name === view)!, "en", "tomato");
+    const page = await openView(pages().open, VIEW_STATES.find((v) => v.name === view)!, "en", "tomato");
     try {
       await page.locator('[role="tab"][aria-selected="true"]').focus();
       const seen: string[] = [];
@@ -264,7 +180,7 @@ describe("keys in Chromium", () => {
   it("moves through the activity tabs with the arrows, Home and End", () => walkTabs("activity map", ["MAP", "INSIGHTS", "BADGES"]), 120_000);
 
   it("opens, walks and closes the language list from the keyboard", async () => {
-    const page = await openView(pages.open, VIEW_STATES.find((v) => v.name === "settings system")!, "en", "tomato");
+    const page = await openView(pages().open, VIEW_STATES.find((v) => v.name === "settings system")!, "en", "tomato");
     const state = () =>
       page.evaluate(() => {
         const list = document.querySelector<HTMLElement>('[role="listbox"]')!;
@@ -294,7 +210,7 @@ describe("keys in Chromium", () => {
   }, 120_000);
 
   it("keeps the focus inside the update offer and lets Escape put it off", async () => {
-    const page = await openView(pages.open, VIEW_STATES.find((v) => v.name === "update offer")!, "en", "tomato");
+    const page = await openView(pages().open, VIEW_STATES.find((v) => v.name === "update offer")!, "en", "tomato");
     try {
       const inside = () => page.evaluate(() => document.querySelector(".up-offer")?.contains(document.activeElement) ?? false);
       expect(await inside()).toBe(true); // the offer takes the focus when it appears
