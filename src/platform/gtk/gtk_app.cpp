@@ -118,18 +118,16 @@ WebKitWebContext* new_page_context() {
     create_private_directories(data);
     create_private_directories(cache);
     // A persistent data store (local storage survives restarts) in the application's folders.
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+    g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     // The pages are small and live for the whole session: measuring their memory every 30 s
     // (a parse of the process's whole memory map) costs more idle time than it can save.
-    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryPollSeconds);
     webkit_website_data_manager_set_memory_pressure_settings(pressure);
     auto* context =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                         "memory-pressure-settings", pressure, nullptr));
-    webkit_memory_pressure_settings_free(pressure);
-    g_object_unref(manager);
     // Every page is a small local document: no memory spent on a browsing cache.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     // Before the first web view, which starts the first web process.
@@ -270,8 +268,8 @@ Status GtkApp::create_window(const WindowSpec& spec) {
 }
 
 Status GtkApp::load_page(PageWindow& w) {
-    WebKitUserContentManager* content = new_bridge_content_manager(&w.link);
-    WebKitSettings* settings = page_settings();
+    g_autoptr(WebKitUserContentManager) content = new_bridge_content_manager(&w.link);
+    g_autoptr(WebKitSettings) settings = page_settings();
     GObject* view_object;
     if (first_view_ && options_.share_web_process) {
         // Related views share the first view's web content process.
@@ -283,8 +281,6 @@ Status GtkApp::load_page(PageWindow& w) {
             G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                   "user-content-manager", content, "settings", settings, nullptr));
     }
-    g_object_unref(content);
-    g_object_unref(settings);
     if (!view_object) return fail("the web view could not be created");
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_object);
     w.view = view;
@@ -551,16 +547,12 @@ int64_t GtkApp::monotonic_ms() const {
 }
 
 Status GtkApp::open_url(const std::string& url) {
-    GError* error = nullptr;
-    GAppLaunchContext* launch = g_app_launch_context_new();
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GAppLaunchContext) launch = g_app_launch_context_new();
     if (options_.own_jit_switch) g_app_launch_context_unsetenv(launch, kJitSwitch);
-    const bool launched = g_app_info_launch_default_for_uri(url.c_str(), launch, &error);
-    g_object_unref(launch);
-    if (!launched) {
-        std::string text = error ? error->message : "no handler";
-        if (error) g_error_free(error);
-        return fail(fmt::format("Failed to open {}: {}", url, text));
-    }
+    if (!g_app_info_launch_default_for_uri(url.c_str(), launch, &error))
+        return fail(
+            fmt::format("Failed to open {}: {}", url, error ? error->message : "no handler"));
     return {};
 }
 
@@ -601,9 +593,8 @@ void GtkApp::restart() {
 }
 
 void GtkApp::watch_accent_color(std::function<void()> changed) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     accent_.start(bus, std::move(changed));
-    if (bus) g_object_unref(bus);
 }
 
 Status GtkApp::deliver(const std::string& name, const Json& payload, const EventTarget& target) {

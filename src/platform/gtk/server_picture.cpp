@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/gtk/owned.h"
+
 namespace tandlet::platform::gtk {
 
 namespace {
@@ -140,23 +142,21 @@ bool ServerPicture::redraw(const RgbaImage& image, bool opaque) {
         if (!XInitImage(&put)) return false;
         XPutImage(display_, pixmap_, gc_, &put, 0, 0, 0, 0, image.width, image.height);
     } else {
-        cairo_surface_t* pixels =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
-        if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(pixels);
-            return false;
+        Owned<cairo_surface_t, cairo_surface_destroy> pixels(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height)));
+        if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(pixels.get());
+        fill_premultiplied(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(pixels.get())),
+                           size_t(cairo_image_surface_get_stride(pixels.get())) / 4, image, opaque);
+        cairo_surface_mark_dirty(pixels.get());
+        bool drawn = false;
+        {
+            Owned<cairo_t, cairo_destroy> cr(cairo_create(surface_));
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr.get(), pixels.get(), 0, 0);
+            cairo_paint(cr.get());
+            drawn = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
         }
-        cairo_surface_flush(pixels);
-        fill_premultiplied(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(pixels)),
-                           size_t(cairo_image_surface_get_stride(pixels)) / 4, image, opaque);
-        cairo_surface_mark_dirty(pixels);
-        cairo_t* cr = cairo_create(surface_);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, pixels, 0, 0);
-        cairo_paint(cr);
-        const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-        cairo_destroy(cr);
-        cairo_surface_destroy(pixels);
         cairo_surface_flush(surface_);
         if (!drawn) return false;
     }

@@ -47,20 +47,19 @@ SniRegistration::SniRegistration(GDBusConnection* bus, std::string item_path, Ha
       cancellable_(g_cancellable_new()) {
     // Called at once when no watcher is there, and again whenever a panel's watcher comes,
     // goes or changes hands.
-    watch_id_ = g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                               on_appeared, on_vanished, this, nullptr);
+    watch_id_ =
+        g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       on_appeared, on_vanished, this, nullptr);
 }
 
 SniRegistration::~SniRegistration() {
-    g_cancellable_cancel(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     g_bus_unwatch_name(watch_id_);
     unsubscribe();
-    g_object_unref(cancellable_);
-    g_object_unref(bus_);
 }
 
 void SniRegistration::unsubscribe() {
-    for (unsigned id : subscriptions_) g_dbus_connection_signal_unsubscribe(bus_, id);
+    for (unsigned id : subscriptions_) g_dbus_connection_signal_unsubscribe(bus_.get(), id);
     subscriptions_.clear();
 }
 
@@ -81,7 +80,7 @@ void SniRegistration::on_appeared(GDBusConnection* bus, const char*, const char*
     g_dbus_connection_call(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetConnectionUnixProcessID", g_variant_new("(s)", owner), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_, on_process_id, new Call{self, owner});
+        G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_.get(), on_process_id, new Call{self, owner});
     self->register_item();
 }
 
@@ -97,9 +96,9 @@ void SniRegistration::register_item() {
     if (watcher_.empty() || pending_) return;
     pending_ = true;
     ++registrations_;
-    g_dbus_connection_call(bus_, watcher_.c_str(), kWatcherPath, kWatcherName,
+    g_dbus_connection_call(bus_.get(), watcher_.c_str(), kWatcherPath, kWatcherName,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", item_path_.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_, on_registered,
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_.get(), on_registered,
                            new Call{this, watcher_});
 }
 
@@ -137,7 +136,7 @@ void SniRegistration::on_process_id(GObject* source, GAsyncResult* result, gpoin
 }
 
 bool SniRegistration::lists_us(GVariant* entries) const {
-    const char* unique = g_dbus_connection_get_unique_name(bus_);
+    const char* unique = g_dbus_connection_get_unique_name(bus_.get());
     GVariantIter iter;
     g_variant_iter_init(&iter, entries);
     const char* entry = nullptr;
@@ -156,7 +155,7 @@ void SniRegistration::on_watcher_signal(GDBusConnection*, const char*, const cha
     if (name == "StatusNotifierItemUnregistered") {
         const char* entry = nullptr;
         g_variant_get(parameters, "(&s)", &entry);
-        const char* unique = g_dbus_connection_get_unique_name(self->bus_);
+        const char* unique = g_dbus_connection_get_unique_name(self->bus_.get());
         if (watcher_entry_is(entry, unique ? unique : "", self->item_path_)) self->dropped();
         return;
     }

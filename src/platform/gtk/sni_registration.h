@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gtk/owned.h"
+
 namespace tandlet::platform::gtk {
 
 // Whether a registered entry of the watcher (a bus name, a bus name followed by an object
@@ -52,10 +54,10 @@ class SniRegistration {
     void unsubscribe();
     bool lists_us(GVariant* entries) const;
 
-    GDBusConnection* bus_;
+    Owned<GDBusConnection> bus_;
     std::string item_path_;
     Handlers handlers_;
-    GCancellable* cancellable_;
+    OwnedCancellable cancellable_;  // the calls in flight, cancelled when the registration goes
     unsigned watch_id_ = 0;
     std::vector<unsigned> subscriptions_;
     std::string watcher_;  // the watcher's unique name while one is there

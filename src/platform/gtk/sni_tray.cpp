@@ -94,9 +94,7 @@ std::vector<uint8_t> sni_argb_pixmap(const RgbaImage& image) {
 SniTray::~SniTray() {
     host_size_read_.reset();
     registration_.reset();
-    if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
-    if (node_) g_dbus_node_info_unref(node_);
-    if (bus_) g_object_unref(bus_);
+    if (object_id_) g_dbus_connection_unregister_object(bus_.get(), object_id_);
     if (status_icon_) {
         g_signal_handlers_disconnect_by_data(status_icon_, this);
         g_object_unref(status_icon_);
@@ -111,21 +109,19 @@ SniTray::~SniTray() {
 
 void SniTray::start() {
     if (bus_ || status_icon_) return;
-    GError* error = nullptr;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_autoptr(GError) error = nullptr;
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus_) {
         report_failure("tray icon: no session bus", error->message);
-        g_error_free(error);
         show_status_icon(true);
         return;
     }
-    node_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+    node_.reset(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     static const GDBusInterfaceVTable vtable = {on_method, on_get_property, nullptr, {}};
-    object_id_ = g_dbus_connection_register_object(bus_, kItemPath, node_->interfaces[0], &vtable,
-                                                   this, nullptr, &error);
+    object_id_ = g_dbus_connection_register_object(bus_.get(), kItemPath, node_->interfaces[0],
+                                                   &vtable, this, nullptr, &error);
     if (!object_id_) {
         report_failure("tray icon: could not export the item", error->message);
-        g_error_free(error);
         show_status_icon(true);
         return;
     }
@@ -134,11 +130,11 @@ void SniTray::start() {
     // The item goes by this connection's unique name: registered by its object path, the
     // watcher takes the name from the call itself, and no second name has to be owned first
     // (hosts that look an item up by a name it owns at that moment may lose it in between).
-    bus_name_ = g_dbus_connection_get_unique_name(bus_);
+    bus_name_ = g_dbus_connection_get_unique_name(bus_.get());
     // No watcher yet: the status icon stands in until one takes the item.
     show_status_icon(true);
     registration_ = std::make_unique<SniRegistration>(
-        bus_, kItemPath,
+        bus_.get(), kItemPath,
         SniRegistration::Handlers{
             [this](bool registered) { registration_changed(registered); },
             [this] { registration_refused(); },
@@ -153,7 +149,7 @@ void SniTray::watcher_process_known(const std::string& process) {
         // Until the panel's settings answer, its default size.
         largest_icon_ = kXfceTrayIconSizeDefault;
         host_size_read_.reset(g_cancellable_new());
-        read_xfce_tray_icon_size(bus_, host_size_read_.get(), [this](int size) {
+        read_xfce_tray_icon_size(bus_.get(), host_size_read_.get(), [this](int size) {
             call_guarded("tray host handler failed", [&] {
                 largest_icon_ = size;
                 update_icon();
@@ -260,11 +256,12 @@ std::string SniTray::shown_title() const {
 void SniTray::emit(const char* signal, GVariant* parameters) {
     // Only a panel that took the item in listens; one that comes later reads every property.
     if (!bus_ || !object_id_ || !registered()) {
-        if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+        // Floating parameters are still ours: sunk into an owner that lets them go.
+        g_autoptr(GVariant) unsent = parameters ? g_variant_ref_sink(parameters) : nullptr;
         return;
     }
-    g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, kItemInterface, signal, parameters,
-                                  nullptr);
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, kItemPath, kItemInterface, signal,
+                                  parameters, nullptr);
 }
 
 void SniTray::click_at(int32_t x, int32_t y) {
@@ -497,13 +494,11 @@ void SniTray::update_status_icon() {
     const int size = std::max(16, gtk_status_icon_get_size(status_icon_));
     RgbaImage image = tray_icon_at(icon_art(true), size);
     if (image.rgba.empty()) return;
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    GdkPixbuf* pixbuf =
+    g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf =
         gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
                                   int(image.height), int(image.width * 4));
-    g_bytes_unref(bytes);
     gtk_status_icon_set_from_pixbuf(status_icon_, pixbuf);
-    g_object_unref(pixbuf);
 }
 
 }  // namespace tandlet::platform::gtk

@@ -107,8 +107,8 @@ class SniTray {
     void renew_status_icon();
     std::string shown_title() const;
 
-    GDBusConnection* bus_ = nullptr;
-    GDBusNodeInfo* node_ = nullptr;
+    Owned<GDBusConnection> bus_;
+    Owned<GDBusNodeInfo, g_dbus_node_info_unref> node_;
     unsigned object_id_ = 0;
     std::unique_ptr<DbusTrayMenu> dbus_menu_;
     std::unique_ptr<SniRegistration> registration_;
