@@ -17,7 +17,7 @@ const std::vector<platform::WindowSpec>& window_table() {
     // makes when it first needs them are described by that feature.
     using platform::PageLoad;
     static const std::vector<platform::WindowSpec> table = {
-        window::popover_window_spec(),
+        tray::popover_window_spec(),
         {kPetLabel, "Tandlet Pet", "index.html?window=pet", 120, 120, true, false, true, true, true,
          false, PageLoad::Never},
         {kNotchLabel, "Tandlet Notch", "index.html?window=notch", 240, 64, true, false, true, true,
@@ -26,7 +26,7 @@ const std::vector<platform::WindowSpec>& window_table() {
          false, false, false, false, PageLoad::AtCreation},
         {kActivityLabel, "Tandlet Activity", "index.html?window=activity", 680, 850, true, true,
          false, false, false, false, PageLoad::OnFirstShow},
-        window::update_window_spec(),
+        update_window::update_window_spec(),
     };
     return table;
 }

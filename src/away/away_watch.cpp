@@ -186,8 +186,8 @@ Json away_notice_json(const AwayState& state) {
     return j;
 }
 
-void register_away_notice_commands(app::CommandTable& table) {
-    table.add("away_notice_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_away_notice_commands(command::CommandTable& table) {
+    table.add("away_notice_get", [](const command::CommandContext& ctx) -> Result<Json> {
         auto state = ctx.state<AwayState>();
         if (!state) return std::move(state).take_error();
         return away_notice_json(**state);

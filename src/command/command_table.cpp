@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace tandlet::app {
+namespace tandlet::command {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool CommandTable::runs_off_main(const std::string& name) const {
     return it != handlers_.end() && it->second.runs == CommandRuns::OffMain;
 }
 
-}  // namespace tandlet::app
+}  // namespace tandlet::command

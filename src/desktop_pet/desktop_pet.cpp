@@ -12,7 +12,7 @@
 #include "pet/pet.h"
 #include "timer/commands.h"
 
-namespace tandlet::window {
+namespace tandlet::desktop_pet {
 
 namespace {
 
@@ -35,7 +35,7 @@ void schedule_worker(platform::App& app, DesktopPetState& state, uint32_t pet_sp
     auto deadline =
         std::make_shared<int64_t>(app.monotonic_ms() + desktop_pet_frame_interval_ms(pet_speed));
     state.worker.start(app.scheduler(), *deadline, [&app, deadline]() -> std::optional<int64_t> {
-        const AppSettings settings = desktop_pet_worker_settings(app);
+        const settings::AppSettings settings = desktop_pet_worker_settings(app);
         desktop_pet_worker_step(app, settings);
         *deadline = platform::following_deadline(
             *deadline, desktop_pet_frame_interval_ms(settings.pet_speed), app.monotonic_ms());
@@ -115,12 +115,13 @@ uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed) {
 }
 
 Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
-                                                        const AppSettings& settings) {
+                                                        const settings::AppSettings& settings) {
     DesktopPetState& state = desktop_pet_state(app);
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    const PetBehavior behavior = choose_pet_behavior(pet_mood(app), pet_now_ms(app), snapshot);
+    const pet::PetBehavior behavior =
+        pet::choose_pet_behavior(pet::pet_mood(app), pet::pet_now_ms(app), snapshot);
     std::optional<std::string> countdown;
-    if (settings.show_desktop_pet_countdown) countdown = pet_countdown_text(snapshot);
+    if (settings.show_desktop_pet_countdown) countdown = pet::pet_countdown_text(snapshot);
     const uint64_t n = state.frame_index.fetch_add(1, kRelaxed) + 1;
 
     DesktopPetFrameMessage message;
@@ -210,19 +211,19 @@ Status show_native_desktop_pet(platform::App& app) {
     DesktopPetState& state = desktop_pet_state(app);
     state.visible.store(true, kRelaxed);
     state.visibility_generation.fetch_add(1, kRelaxed);
-    auto loaded = load_app_settings(app);  // the show reads the file itself
-    const AppSettings settings = loaded ? *loaded : default_app_settings();
+    auto loaded = settings::load_app_settings(app);  // the show reads the file itself
+    const settings::AppSettings settings = loaded ? *loaded : settings::default_app_settings();
     if (state.worker_started.load(kRelaxed)) schedule_worker(app, state, settings.pet_speed);
     return schedule_native_desktop_pet_update_with_settings(app, settings);
 }
 
-AppSettings desktop_pet_worker_settings(platform::App& app) {
-    auto settings = current_app_settings(app, kSettingsRecheck);
-    if (!settings) return default_app_settings();
+settings::AppSettings desktop_pet_worker_settings(platform::App& app) {
+    auto settings = settings::current_app_settings(app, kSettingsRecheck);
+    if (!settings) return settings::default_app_settings();
     return *settings;
 }
 
-void desktop_pet_worker_step(platform::App& app, const AppSettings& settings) {
+void desktop_pet_worker_step(platform::App& app, const settings::AppSettings& settings) {
     if (!desktop_pet_state(app).visible.load(kRelaxed)) return;
     (void)schedule_native_desktop_pet_update_with_settings(app, settings);
 }
@@ -234,4 +235,4 @@ void start_native_desktop_pet_worker(platform::App& app) {
         schedule_worker(app, state, desktop_pet_worker_settings(app).pet_speed);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::desktop_pet

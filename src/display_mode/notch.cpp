@@ -6,14 +6,14 @@
 #include "display_mode/notch_geometry.h"
 #include "settings/settings_commands.h"
 
-namespace tandlet::window {
+namespace tandlet::display_mode {
 
 namespace {
 
 Status apply_notch_mode(platform::App& app) {
     if (Status s = hide_window(app, kPetLabel); !s) return s;
-    if (Status s = hide_native_desktop_pet(app); !s) return s;
-    system::NotchGeometry geometry = system::current_notch_geometry(app);
+    if (Status s = desktop_pet::hide_native_desktop_pet(app); !s) return s;
+    NotchGeometry geometry = current_notch_geometry(app);
 
     if (!geometry.has_notch) {
         // The saved mode stays "notch"; the settings page tells the user it fell back.
@@ -28,7 +28,7 @@ Status apply_notch_mode(platform::App& app) {
 
     if (!app.has_window(kNotchLabel)) return {};
     notch_state(app).wants_visibility = true;
-    const system::ScreenFrame& frame = geometry.window_frame;
+    const ScreenFrame& frame = geometry.window_frame;
     if (Status s = with_context(app.set_size(kNotchLabel, {frame.width, frame.height}),
                                 "Failed to size notch window: ");
         !s)
@@ -57,19 +57,19 @@ Status hide_window(platform::App& app, const std::string& label) {
     return {};
 }
 
-Status apply_display_mode(platform::App& app, DisplayMode mode) {
+Status apply_display_mode(platform::App& app, settings::DisplayMode mode) {
     switch (mode) {
-        case DisplayMode::MenuBar:
+        case settings::DisplayMode::MenuBar:
             notch_state(app).wants_visibility = false;
             if (Status s = hide_window(app, kNotchLabel); !s) return s;
             if (Status s = hide_window(app, kPetLabel); !s) return s;
-            return hide_native_desktop_pet(app);
-        case DisplayMode::Desktop:
+            return desktop_pet::hide_native_desktop_pet(app);
+        case settings::DisplayMode::Desktop:
             notch_state(app).wants_visibility = false;
             if (Status s = hide_window(app, kNotchLabel); !s) return s;
             if (Status s = hide_window(app, kPetLabel); !s) return s;
-            return show_native_desktop_pet(app);
-        case DisplayMode::Notch:
+            return desktop_pet::show_native_desktop_pet(app);
+        case settings::DisplayMode::Notch:
             return apply_notch_mode(app);
     }
     return {};
@@ -86,13 +86,13 @@ Status notch_window_ready(platform::App& app) {
     return show_notch_window_if_ready(app);
 }
 
-void register_notch_commands(app::CommandTable& table) {
-    table.add("notch_geometry", [](const app::CommandContext& ctx) -> Result<Json> {
-        return system::to_json(system::current_notch_geometry(ctx.app));
+void register_notch_commands(command::CommandTable& table) {
+    table.add("notch_geometry", [](const command::CommandContext& ctx) -> Result<Json> {
+        return to_json(current_notch_geometry(ctx.app));
     });
-    table.add("notch_window_ready", [](const app::CommandContext& ctx) -> Result<Json> {
-        return app::null_reply(notch_window_ready(ctx.app));
+    table.add("notch_window_ready", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(notch_window_ready(ctx.app));
     });
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::display_mode

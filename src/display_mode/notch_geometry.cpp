@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tandlet::system {
+namespace tandlet::display_mode {
 
 namespace {
 
@@ -113,4 +113,4 @@ Json to_json(const NotchGeometry& geometry) {
     return j;
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::display_mode

@@ -13,7 +13,7 @@
 #include "common/json.h"
 #include "common/json_reader.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -90,4 +90,4 @@ Status write_kept_rows(const std::filesystem::path& file,
     return {};
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -8,7 +8,7 @@
 #include "common/identity.h"
 #include "timer/commands.h"
 
-namespace tandlet::window {
+namespace tandlet::pet {
 
 namespace {
 
@@ -36,28 +36,29 @@ std::optional<timer::TimerSnapshot> snapshot_or_none(platform::App& app) {
 
 // Species and theme for the worker, from the copy of the settings; tomato for both when the
 // file cannot be read.
-AppSettings worker_settings(platform::App& app) {
-    auto settings = current_app_settings(app);
-    if (!settings) return default_app_settings();
+settings::AppSettings worker_settings(platform::App& app) {
+    auto settings = settings::current_app_settings(app);
+    if (!settings) return settings::default_app_settings();
     return *settings;
 }
 
 // The same, read from the file itself (a tray click).
-AppSettings file_settings(platform::App& app) {
-    auto settings = load_app_settings(app);
-    if (!settings) return default_app_settings();
+settings::AppSettings file_settings(platform::App& app) {
+    auto settings = settings::load_app_settings(app);
+    if (!settings) return settings::default_app_settings();
     return *settings;
 }
 
 // The strip's walk carries the pet across and off its edge; a square icon wants it whole.
-platform::RgbaImage whole_pet(PetSpecies species, PetBehavior behavior, uint64_t n) {
+platform::RgbaImage whole_pet(settings::PetSpecies species, PetBehavior behavior, uint64_t n) {
     platform::RgbaImage pet{kSpriteHeight, kSpriteHeight,
                             std::vector<uint8_t>(size_t(kSpriteHeight) * kSpriteHeight * 4, 0)};
     draw_pet_frame(pet.rgba, species, behavior, n, SpriteCanvas{kSpriteHeight, 0});
     return pet;
 }
 
-MenuBarPetFrame render_menu_bar_frame(const AppSettings& settings, PetBehavior behavior, uint64_t n,
+MenuBarPetFrame render_menu_bar_frame(const settings::AppSettings& settings, PetBehavior behavior,
+                                      uint64_t n,
                                       const std::optional<timer::TimerSnapshot>& snapshot) {
     const std::optional<std::string> countdown = pet_countdown_text(snapshot);
     PetRgbaFrame rendered = menu_bar_pet_rgba_frame_with_render_options(
@@ -164,7 +165,7 @@ void schedule_menu_bar_pet_frame_update(platform::App& app, MenuBarPetFrame fram
 
 MenuBarPetStep menu_bar_pet_worker_step(platform::App& app, uint64_t n) {
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    const AppSettings settings = worker_settings(app);
+    const settings::AppSettings settings = worker_settings(app);
     MenuBarPetStep step;
     step.behavior = choose_pet_behavior(pet_mood(app), pet_now_ms(app), snapshot);
     step.frame = render_menu_bar_frame(settings, step.behavior, n, snapshot);
@@ -196,13 +197,14 @@ void start_menu_bar_pet_worker(platform::App& app) {
         });
 }
 
-Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
+Status setup_menu_bar_pet(platform::App& app, settings::PetSpecies species) {
     // Launch counts as an interaction, so the pet dozes off 90 s after start at the earliest.
     pet_mood(app).last_interaction_ms.store(pet_now_ms(app), kRelaxed);
     if (!app.has_tray(kPetTrayId)) return {};
     if (Status s = app.set_tray_title(kPetTrayId, std::string(kProductTitle)); !s) return s;
     PetRgbaFrame rendered = menu_bar_pet_rgba_frame_with_render_options(
-        species, PetBehavior::Idle, 0, std::nullopt, default_app_settings().pixel_theme, false);
+        species, PetBehavior::Idle, 0, std::nullopt, settings::default_app_settings().pixel_theme,
+        false);
     MenuBarPetFrame frame{rendered.rgba,
                           rendered.width,
                           rendered.height,
@@ -222,10 +224,10 @@ Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
 void trigger_menu_bar_pet_happy(platform::App& app) {
     mark_pet_clicked(pet_mood(app), pet_now_ms(app));
     if (!app.has_tray(kPetTrayId)) return;
-    const AppSettings settings = file_settings(app);
+    const settings::AppSettings settings = file_settings(app);
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
     AppMenuBarPetFrameTarget(app).apply_menu_bar_pet_frame(
         render_menu_bar_frame(settings, PetBehavior::Happy, 0, snapshot));
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::pet

@@ -16,7 +16,7 @@
 #include "settings/settings.h"
 #include "timer/engine.h"
 
-namespace tandlet::window {
+namespace tandlet::pet {
 
 inline constexpr uint32_t kCompletedSessionsUnset = UINT32_MAX;
 
@@ -106,8 +106,8 @@ void start_menu_bar_pet_worker(platform::App& app);
 
 // Start-up frame (set-up hook, right after the tray): records the launch as an interaction,
 // titles the icon "Tandlet" and shows the idle pet. Errors of the icon are returned.
-Status setup_menu_bar_pet(platform::App& app, PetSpecies species);
+Status setup_menu_bar_pet(platform::App& app, settings::PetSpecies species);
 // Tray click (main thread): happy for 1.4 s and the icon changes at once.
 void trigger_menu_bar_pet_happy(platform::App& app);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::pet

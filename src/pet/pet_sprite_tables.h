@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tandlet::window::sprite {
+namespace tandlet::pet::sprite {
 
 struct Rgb {
     uint8_t r = 0;
@@ -85,4 +85,4 @@ const Glyph* glyph_for(char c);
 
 inline constexpr std::array<int32_t, 6> kWalkOffsets{0, 6, 12, 18, 24, 0};  // by n mod 6
 
-}  // namespace tandlet::window::sprite
+}  // namespace tandlet::pet::sprite

@@ -75,13 +75,13 @@ Result<Preferences> write_preferences(platform::App& app, const Json& changes) {
     return stored;
 }
 
-void register_quiet_focus_commands(app::CommandTable& table) {
-    table.add("quiet_focus_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_quiet_focus_commands(command::CommandTable& table) {
+    table.add("quiet_focus_get", [](const command::CommandContext& ctx) -> Result<Json> {
         auto preferences = read_preferences(ctx.app);
         if (!preferences) return std::move(preferences).take_error();
         return to_json(*preferences);
     });
-    table.add("quiet_focus_set", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("quiet_focus_set", [](const command::CommandContext& ctx) -> Result<Json> {
         auto saved = write_preferences(ctx.app, ctx.args);
         if (!saved) return std::move(saved).take_error();
         return to_json(*saved);

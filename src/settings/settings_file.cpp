@@ -18,7 +18,7 @@
 #include "common/json_reader.h"
 #include "common/private_paths.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 namespace {
 
@@ -204,4 +204,4 @@ Result<AppSettings> load_app_settings(platform::App& app) {
     return read_settings_unlocked(path);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 namespace {
 
@@ -221,4 +221,4 @@ Result<AppSettings> settings_from_json(const SortedJson& value) {
     return read_record(value);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -8,7 +8,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 enum class DisplayMode : uint8_t { MenuBar, Desktop, Notch };
 // The order indexes the native sprite renderer's tables.
@@ -60,4 +60,4 @@ Json to_json(const AppSettings& settings);
 Result<AppSettings> settings_from_json(const Json& value);
 Result<AppSettings> settings_from_json(const SortedJson& value);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -8,7 +8,7 @@
 #include "common/windows.h"
 #include "platform/platform.h"
 
-namespace tandlet::window {
+namespace tandlet::tray {
 
 // The click itself when it lies within the tolerance of the icon, else the icon's centre.
 platform::LogicalPosition tray_near_point(platform::LogicalPosition click,
@@ -30,4 +30,4 @@ platform::PhysicalPosition place_popover(const platform::App& app, const std::st
                                          platform::LogicalPosition click,
                                          const platform::Rect& icon);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::tray
