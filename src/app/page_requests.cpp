@@ -16,7 +16,7 @@
 #include "quiet_focus/preferences.h"
 #include "settings/settings_commands.h"
 #include "timer/commands.h"
-#include "update/update.h"
+#include "update_window/update.h"
 
 namespace tandlet::app {
 

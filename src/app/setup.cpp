@@ -19,7 +19,7 @@
 #include "timer/commands.h"
 #include "tray/tray.h"
 #include "tray/tray_popover.h"
-#include "update/update_request.h"
+#include "update_window/update_request.h"
 #include "updater/facilities.h"
 
 namespace tandlet::app {

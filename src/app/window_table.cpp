@@ -5,7 +5,7 @@
 
 #include "common/windows.h"
 #include "tray/tray_popover.h"
-#include "update/update.h"
+#include "update_window/update.h"
 
 namespace tandlet::app {
 

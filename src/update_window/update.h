@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "common/windows.h"
 #include "platform/platform.h"
-#include "update/update_request.h"
+#include "update_window/update_request.h"
 
 namespace tandlet::update_window {
 

@@ -1,4 +1,4 @@
-#include "update/update.h"
+#include "update_window/update.h"
 
 namespace tandlet::update_window {
 

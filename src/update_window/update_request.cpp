@@ -1,4 +1,4 @@
-#include "update/update_request.h"
+#include "update_window/update_request.h"
 
 #include <utility>
 
