@@ -1,7 +1,7 @@
 #include "app/instance_commands.h"
 
 #include "app/page_requests.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 #include "tray/tray.h"
 #include "tray/tray_popover.h"
 

@@ -15,7 +15,7 @@
 #include "history/commands.h"
 #include "quiet_focus/preferences.h"
 #include "settings/settings_commands.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 #include "update_window/update.h"
 
 namespace tandlet::app {

@@ -5,7 +5,7 @@
 #include "away/away_notification.h"
 #include "away/away_preferences.h"
 #include "common/diagnostics.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 namespace tandlet::away {
 

@@ -10,7 +10,7 @@
 #include "desktop_pet/desktop_pet_mouse.h"
 #include "desktop_pet/fullscreen_preference.h"
 #include "pet/pet.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 namespace tandlet::desktop_pet {
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/identity.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 namespace tandlet::pet {
 

@@ -6,8 +6,8 @@
 #include "common/windows.h"
 #include "platform/platform.h"
 #include "settings/settings_model.h"
-#include "timer/commands.h"
 #include "timer/engine.h"
+#include "timer/timer_service.h"
 
 namespace tandlet::settings {
 

@@ -4,7 +4,7 @@
 #include "common/identity.h"
 #include "pet/pet.h"
 #include "settings/settings_commands.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 #include "tray/tray_popover.h"
 
 namespace tandlet::tray {

@@ -1,4 +1,4 @@
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 #include <cstdio>
 #include <cstdlib>
