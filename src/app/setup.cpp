@@ -60,7 +60,7 @@ void register_managed_state(platform::App& app) {
         }};
     app.manage(std::move(settings_state));
     app.manage(std::make_shared<pet::PetMood>());
-    app.manage(std::make_shared<pet::MenuBarPetState>());
+    app.manage(std::make_shared<pet::TrayPetState>());
     app.manage(std::make_shared<desktop_pet::DesktopPetState>());
     app.manage(std::make_shared<display_mode::NotchState>());
     app.manage(std::make_shared<tray::PopoverState>());
@@ -110,7 +110,7 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     // they do not run it: one that cannot start is reported and left out.
     if (Status tray = tray::setup_tray(app, language); !tray)
         report_failure("the tray icon could not be set up", tray.error());
-    if (Status pet = pet::setup_menu_bar_pet(app, settings.pet_species); !pet)
+    if (Status pet = pet::setup_tray_pet(app, settings.pet_species); !pet)
         report_failure("the tray pet could not be drawn", pet.error());
     // A run that died in a quiet focus period left the desktop quiet: put it back.
     app.required_state<quiet_focus::QuietFocusState>().start();
@@ -125,8 +125,8 @@ Status run_setup_hook(platform::App& app, const SetupOptions& options) {
     if (options.start_workers) {
         appearance::start_appearance_watcher(app);
         timer::start_timer_worker(app);
-        pet::start_menu_bar_pet_worker(app);
-        desktop_pet::start_native_desktop_pet_worker(app);
+        pet::start_tray_pet_worker(app);
+        desktop_pet::start_desktop_pet_worker(app);
     }
     if (options.ready_popover && !app.has_window(kPopoverLabel))
         if (Status created = tray::create_popover(app); !created)

@@ -11,8 +11,8 @@ namespace tandlet::app {
 
 const std::vector<platform::WindowSpec>& window_table() {
     // label, title, page, width, height, at start, decorations, transparent, on top, skip
-    // taskbar, hidden by Escape, page load. No Linux display reports a notch, and the native
-    // desktop pet takes the pet window's place: neither window ever shows, so neither gets a
+    // taskbar, hidden by Escape, page load. No Linux display reports a notch, and the desktop
+    // pet's panel takes the pet window's place: neither window ever shows, so neither gets a
     // page. The activity page has nothing to do until it is seen. The windows that a feature
     // makes when it first needs them are described by that feature.
     using platform::PageLoad;

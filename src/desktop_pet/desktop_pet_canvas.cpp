@@ -140,8 +140,8 @@ std::vector<uint8_t> desktop_pet_sprite_layer(const pet::PetRgbaFrame& frame,
 std::vector<uint8_t> desktop_pet_canvas(settings::PetSpecies species, pet::PetBehavior behavior,
                                         uint64_t n, std::optional<std::string_view> countdown,
                                         settings::PixelTheme theme, uint32_t pet_opacity) {
-    const pet::PetRgbaFrame frame = pet::menu_bar_pet_rgba_frame_with_render_options(
-        species, behavior, n, std::nullopt, theme, true);
+    const pet::PetRgbaFrame frame =
+        pet::pet_rgba_frame(species, behavior, n, std::nullopt, theme, true);
     return compose_desktop_pet_canvas(frame, species, behavior, n, countdown, theme, pet_opacity);
 }
 

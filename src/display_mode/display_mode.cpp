@@ -12,7 +12,7 @@ namespace {
 
 Status apply_notch_mode(platform::App& app) {
     if (Status s = hide_window(app, kPetLabel); !s) return s;
-    if (Status s = desktop_pet::hide_native_desktop_pet(app); !s) return s;
+    if (Status s = desktop_pet::hide_desktop_pet(app); !s) return s;
     NotchGeometry geometry = current_notch_geometry(app);
 
     if (!geometry.has_notch) {
@@ -55,16 +55,16 @@ Status hide_window(platform::App& app, const std::string& label) {
 
 Status apply_display_mode(platform::App& app, settings::DisplayMode mode) {
     switch (mode) {
-        case settings::DisplayMode::MenuBar:
+        case settings::DisplayMode::Tray:
             notch_state(app).wants_visibility = false;
             if (Status s = hide_window(app, kNotchLabel); !s) return s;
             if (Status s = hide_window(app, kPetLabel); !s) return s;
-            return desktop_pet::hide_native_desktop_pet(app);
+            return desktop_pet::hide_desktop_pet(app);
         case settings::DisplayMode::Desktop:
             notch_state(app).wants_visibility = false;
             if (Status s = hide_window(app, kNotchLabel); !s) return s;
             if (Status s = hide_window(app, kPetLabel); !s) return s;
-            return desktop_pet::show_native_desktop_pet(app);
+            return desktop_pet::show_desktop_pet(app);
         case settings::DisplayMode::Notch:
             return apply_notch_mode(app);
     }

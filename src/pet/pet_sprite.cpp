@@ -144,11 +144,9 @@ void draw_pet_frame(std::span<uint8_t> buffer, settings::PetSpecies species, Pet
     }
 }
 
-PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(settings::PetSpecies species,
-                                                         PetBehavior behavior, uint64_t n,
-                                                         std::optional<std::string_view> countdown,
-                                                         settings::PixelTheme theme,
-                                                         bool fixed_origin) {
+PetRgbaFrame pet_rgba_frame(settings::PetSpecies species, PetBehavior behavior, uint64_t n,
+                            std::optional<std::string_view> countdown, settings::PixelTheme theme,
+                            bool fixed_origin) {
     const bool walking = behavior == PetBehavior::Walk;
     const uint32_t base = walking ? 36 : 18;
     uint32_t glyphs = 0;

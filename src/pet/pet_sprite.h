@@ -1,5 +1,5 @@
 #pragma once
-// The native pixel pet: an 18-pixel-high sprite of one of six species in one of five
+// The pixel pet: an 18-pixel-high sprite of one of six species in one of five
 // behaviours, with an optional countdown beside it, painted into straight RGBA bytes.
 // Pure computation: renders share nothing and may run on any thread.
 #include <cstddef>
@@ -41,10 +41,8 @@ struct PetRgbaFrame {
 
 // The one entry point of the surfaces: sprite plus optional countdown (digits and ":" only).
 // fixed_origin suppresses the walking offset (the desktop pet sways on its own).
-PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(settings::PetSpecies species,
-                                                         PetBehavior behavior, uint64_t n,
-                                                         std::optional<std::string_view> countdown,
-                                                         settings::PixelTheme theme,
-                                                         bool fixed_origin);
+PetRgbaFrame pet_rgba_frame(settings::PetSpecies species, PetBehavior behavior, uint64_t n,
+                            std::optional<std::string_view> countdown, settings::PixelTheme theme,
+                            bool fixed_origin);
 
 }  // namespace tandlet::pet

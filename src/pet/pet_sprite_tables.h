@@ -1,6 +1,6 @@
 #pragma once
-// Data of the native pet sprite: colours, the six species' rectangles, the face shapes,
-// the countdown digit font and the menu bar walking offsets. The drawing is pet_sprite.cpp.
+// Data of the pet sprite: colours, the six species' rectangles, the face shapes,
+// the countdown digit font and the tray pet's walking offsets. The drawing is pet_sprite.cpp.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -64,7 +64,7 @@ void handle_tray_event(platform::App& app, const platform::TrayEvent& event) {
     int64_t now = app.monotonic_ms();
     PopoverState& popover = popover_state(app);
     if (!accept_tray_click(popover.last_tray_click_at, now)) return;
-    pet::trigger_menu_bar_pet_happy(app);
+    pet::trigger_tray_pet_happy(app);
 
     if (!app.has_window(kPopoverLabel) && !create_popover(app)) return;
     if (auto visible = app.is_visible(kPopoverLabel); visible && *visible) {

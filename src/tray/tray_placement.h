@@ -1,5 +1,5 @@
 #pragma once
-// Where the popover goes for a tray click: under the menu bar at the click, kept inside the
+// Where the popover goes for a tray click: under the top panel at the click, kept inside the
 // work area of the click's monitor. A panel at the bottom of the screen (common on Linux)
 // turns this around: a click in the lower half of its monitor opens the popover upwards,
 // its bottom on the bottom of the work area.

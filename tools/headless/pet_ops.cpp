@@ -65,10 +65,10 @@ Result<Json> render(const Json& r) {
         auto flag = TRY(Driver::bool_field(r, "fixedOrigin"));
         fixed_origin = flag;
     }
-    pet::PetRgbaFrame frame = pet::menu_bar_pet_rgba_frame_with_render_options(
-        species, behavior, n,
-        countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme,
-        fixed_origin);
+    pet::PetRgbaFrame frame =
+        pet::pet_rgba_frame(species, behavior, n,
+                            countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
+                            theme, fixed_origin);
     return Json{
         {"width", frame.width}, {"height", frame.height}, {"rgba", base64_encode(frame.rgba)}};
 }
@@ -93,9 +93,9 @@ void register_pet_ops(Driver& driver) {
     driver.add_op("render", [](Driver&, const Json& r) { return render(r); });
 
     // The worker's own frame counter, starting at 1 like the thread's.
-    auto menu_bar_frame = std::make_shared<uint64_t>(1);
-    driver.add_op("menuBarPetStep", [menu_bar_frame](Driver& d, const Json&) -> Result<Json> {
-        pet::MenuBarPetStep step = pet::menu_bar_pet_worker_step(d.app(), (*menu_bar_frame)++);
+    auto tray_frame = std::make_shared<uint64_t>(1);
+    driver.add_op("menuBarPetStep", [tray_frame](Driver& d, const Json&) -> Result<Json> {
+        pet::TrayPetStep step = pet::tray_pet_worker_step(d.app(), (*tray_frame)++);
         d.app().drain_main_queue();
         Json result = Json::object();
         result["width"] = step.frame.width;
