@@ -1,39 +1,55 @@
-// A stand-in back end for the development server: a settings record, some made-up focus
-// history and a stand-in updater, answering the pages' commands and sending their events.
-// The timer is the real one: the in-memory back end the development server runs for this
-// stand-in (see driver-plugin.ts), whose clock moves `speed` seconds every real second.
-import { DEFAULT_SETTINGS, type AppSettings, PET_SPECIES } from "../src/stores/settings";
+// A stand-in back end for the development server. Whatever the program's own back end can
+// answer goes to it: the in-memory back end the development server runs for this stand-in
+// (see driver-plugin.ts) serves the timer, the settings with the preferences kept beside
+// them, and the focus history, seeded with made-up sessions. What stays here is what that
+// back end cannot do for a page in a browser: hand every page its events, move the timer's
+// clock `speed` seconds every real second, stand in for the updater and for a launch at
+// login that can be made to refuse, hand over the update request the address asks for, and
+// break the history on demand.
+import { DEFAULT_SETTINGS, type AppSettings } from "../src/stores/settings";
 import { DEFAULT_SNAPSHOT, type TimerSnapshot } from "../src/stores/timer";
-import { addDays, localDateKey } from "../src/format/date";
 import { DriverLink } from "./driver-link";
 import type { DriverEvent } from "./driver-protocol";
+import { type HistoryKind, madeUpSessions } from "./made-up-history";
 
 type Page = { label: string; deliver: (name: string, payloadJson: string) => void };
 
-interface DayRecord {
-  seconds: number;
-  count: number;
-  hours: number[]; // start hour of every session
+/** Sends one driver request line; its result, or its error text as an Error. */
+export interface DriverRequests {
+  request(line: Record<string, unknown>): Promise<unknown>;
 }
 
-const DAY_MS = 86_400_000;
+/** Connects to an in-memory back end; `onEvent` sees each event a request caused before the request settles. */
+export type ConnectDriver = (onEvent: (event: DriverEvent) => void) => DriverRequests;
 
 const TIMER_COMMANDS = new Set(["timer_get_state", "timer_start", "timer_pause", "timer_resume", "timer_skip", "timer_reset"]);
-/** The settings that decide the timer's phases, kept the same in the in-memory back end. */
-const TIMER_SETTINGS = ["focusMinutes", "shortBreakMinutes", "longBreakMinutes", "longBreakInterval"] as const;
+const SETTINGS_COMMANDS = new Set([
+  "settings_get",
+  "settings_save",
+  "quiet_focus_get",
+  "quiet_focus_set",
+  "away_preferences_get",
+  "away_preferences_set",
+  "desktop_pet_fullscreen_get",
+  "desktop_pet_fullscreen_set",
+]);
+const HISTORY_COMMANDS = new Set(["focus_session_save", "focus_daily_summary", "focus_hourly_summary", "focus_heatmap", "focus_streak", "focus_statistics"]);
 /** The in-memory back end's events that reach the pages; the rest are this stand-in's. */
-const RELAYED_EVENTS = new Set(["timer:tick", "timer:phase-changed"]);
+const RELAYED_EVENTS = new Set(["timer:tick", "timer:phase-changed", "settings:changed", "notch:unavailable"]);
 
 export class DevBackend {
+  /** The settings as the in-memory back end last told them (or as preset): where the gallery's controls start. */
   settings: AppSettings = { ...DEFAULT_SETTINGS };
   private pages = new Set<Page>();
-  private history = new Map<string, DayRecord>();
-  private driver = new DriverLink((event) => this.fromDriver(event));
-  /** The first timer request brings the in-memory back end's timer settings in step. */
-  private timerReady: Promise<unknown> | null = null;
-  /** The timer as last heard of, and the length of the last focus period seen. */
+  private driver: DriverRequests;
+  /** Saved into the in-memory back end before it answers anything else. */
+  private presetSettings: Partial<AppSettings> = {};
+  private historyKind: HistoryKind = "default";
+  /** The first command brings the preset settings in, the first history command the made-up history. */
+  private ready: Promise<void> | null = null;
+  private seeded: Promise<void> | null = null;
+  /** The timer as last heard of. */
   private snapshot: TimerSnapshot = { ...DEFAULT_SNAPSHOT };
-  private focusSeconds = DEFAULT_SNAPSHOT.totalSeconds;
   private ticker: ReturnType<typeof setInterval> | null = null;
   /** Clock moves run one after the other; the ticker skips a second while one is on its way. */
   private clock: Promise<void> = Promise.resolve();
@@ -45,8 +61,8 @@ export class DevBackend {
   failAutostart = false;
   log: (line: string) => void = () => undefined;
 
-  constructor() {
-    this.seedHistory();
+  constructor(connect: ConnectDriver = (onEvent) => new DriverLink(onEvent)) {
+    this.driver = connect((event) => this.fromDriver(event));
   }
 
   attach(page: Page): () => void {
@@ -60,59 +76,31 @@ export class DevBackend {
     for (const page of [...this.pages]) if (!target || page.label === target) page.deliver(name, json);
   }
 
+  /** Settings saved before the first command is answered (the page address's pet, theme and language). */
+  preset(patch: Partial<AppSettings>) {
+    Object.assign(this.presetSettings, patch);
+    Object.assign(this.settings, patch);
+  }
+
+  /** When true the statistics commands fail, as a broken database would. */
+  historyFails = false;
+
+  /**
+   * Picks the made-up history, before the first command: "empty" (no focus at all), "rich"
+   * (a long current streak, two tied peak start hours, some badges earned), "fail" (every
+   * statistics command fails); anything else keeps the default.
+   */
+  useHistory(kind: string | null) {
+    this.historyFails = kind === "fail";
+    this.historyKind = kind === "empty" || kind === "fail" ? "empty" : kind === "rich" ? "rich" : "default";
+  }
+
   /** A reply, or a promise of one for the commands that take their time. */
   handle(label: string, cmd: string, args: Record<string, unknown>): unknown {
     this.log(`${label}: ${cmd} ${JSON.stringify(args)}`);
     if (this.historyFails && cmd.startsWith("focus_")) throw new Error("Failed to open session database: unable to open database file");
-    if (TIMER_COMMANDS.has(cmd)) return this.timer(label, cmd);
+    if (TIMER_COMMANDS.has(cmd) || SETTINGS_COMMANDS.has(cmd) || HISTORY_COMMANDS.has(cmd)) return this.forward(label, cmd, args);
     switch (cmd) {
-      case "settings_get":
-        return this.settings;
-      case "settings_save": {
-        const next = { ...this.settings, ...(args.settings as Partial<AppSettings>) };
-        if (!(PET_SPECIES as readonly string[]).includes(next.petSpecies)) next.petSpecies = "tomato";
-        const apply = (stored: Partial<AppSettings> = {}) => {
-          this.settings = { ...next, ...stored };
-          this.emit("settings:changed", this.settings);
-          if (next.displayMode === "notch") {
-            this.emit("notch:unavailable", { fallbackReason: "This display has no notch." }, "settings");
-          }
-          return this.settings;
-        };
-        // New phase lengths go to the in-memory back end first: its refusal is the save's, and
-        // the values it keeps (it brings them into range) are the ones saved here.
-        return TIMER_SETTINGS.some((key) => next[key] !== this.settings[key]) ? this.saveTimerSettings(label, next).then(apply) : apply();
-      }
-      case "focus_heatmap":
-        return this.days(String(args.startDate), String(args.endDate)).map(([date, r]) => ({ date, focusSeconds: r.seconds, sessionCount: r.count }));
-      case "focus_hourly_summary": {
-        const buckets = Array.from({ length: 24 }, (_, hour) => ({ hour, focusSeconds: 0, sessionCount: 0 }));
-        for (const [, r] of this.days(String(args.startDate), String(args.endDate))) {
-          for (const hour of r.hours) {
-            buckets[hour].sessionCount += 1;
-            buckets[hour].focusSeconds += Math.round(r.seconds / Math.max(1, r.count));
-          }
-        }
-        return buckets;
-      }
-      case "focus_streak":
-        return this.streak(String(args.today));
-      case "focus_statistics": {
-        const today = this.history.get(String(args.today));
-        let totalFocusSeconds = 0;
-        let totalSessions = 0;
-        for (const r of this.history.values()) {
-          totalFocusSeconds += r.seconds;
-          totalSessions += r.count;
-        }
-        return {
-          totalFocusSeconds,
-          todayFocusSeconds: today?.seconds ?? 0,
-          todaySessions: today?.count ?? 0,
-          totalSessions,
-          ...this.streak(String(args.today)),
-        };
-      }
       case "notch_window_ready":
       case "activity_open":
       case "activity_hide":
@@ -247,39 +235,50 @@ export class DevBackend {
     return null;
   }
 
-  // ---- the timer, in the in-memory back end ----------------------------------------
+  // ---- the in-memory back end --------------------------------------------------------
 
-  private async timer(label: string, cmd: string): Promise<TimerSnapshot> {
-    await (this.timerReady ??= this.saveTimerSettings(label, this.settings));
-    const snapshot = (await this.driver.invoke(label, cmd)) as TimerSnapshot;
-    this.follow(snapshot);
-    return snapshot;
+  private invoke(label: string, cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    return this.driver.request({ op: "invoke", window: label, cmd, args });
+  }
+
+  private async forward(label: string, cmd: string, args: Record<string, unknown>): Promise<unknown> {
+    await (this.ready ??= this.start(label));
+    if (HISTORY_COMMANDS.has(cmd)) await (this.seeded ??= this.seed(label));
+    const reply = await this.invoke(label, cmd, args);
+    if (cmd === "settings_get" || cmd === "settings_save") this.settings = reply as AppSettings;
+    if (TIMER_COMMANDS.has(cmd)) this.follow(reply as TimerSnapshot);
+    return reply;
+  }
+
+  /** Saves the preset settings; a preset the back end refuses is only logged. */
+  private async start(label: string): Promise<void> {
+    if (Object.keys(this.presetSettings).length === 0) return;
+    try {
+      const current = (await this.invoke(label, "settings_get")) as AppSettings;
+      this.settings = (await this.invoke(label, "settings_save", { settings: { ...current, ...this.presetSettings } })) as AppSettings;
+    } catch (error) {
+      this.log(`the preset settings were refused: ${(error as Error).message}`);
+    }
   }
 
   /**
-   * Gives the in-memory back end the phase lengths and long-break interval of `wanted`
-   * (its other settings stay its own) and answers the values it keeps.
+   * Writes the made-up history, all sessions at once so that the lines follow each other
+   * without waiting; pages that never ask for the history never wait for it.
    */
-  private async saveTimerSettings(label: string, wanted: AppSettings): Promise<Partial<AppSettings>> {
-    const timerPart = (settings: AppSettings): Partial<AppSettings> => Object.fromEntries(TIMER_SETTINGS.map((key) => [key, settings[key]]));
-    const current = (await this.driver.invoke(label, "settings_get")) as AppSettings;
-    if (TIMER_SETTINGS.every((key) => current[key] === wanted[key])) return timerPart(current);
-    return timerPart((await this.driver.invoke(label, "settings_save", { settings: { ...current, ...timerPart(wanted) } })) as AppSettings);
+  private async seed(label: string): Promise<void> {
+    await Promise.all(madeUpSessions(this.historyKind).map((session) => this.invoke(label, "focus_session_save", { ...session })));
   }
 
   private fromDriver({ event, target, payload }: DriverEvent) {
     if (!RELAYED_EVENTS.has(event)) return;
-    const snapshot = payload as TimerSnapshot;
-    if (event === "timer:tick") this.follow(snapshot);
-    // A focus period ended: the made-up history gains it, as the real one would.
-    if (event === "timer:phase-changed" && (snapshot.phase === "shortBreak" || snapshot.phase === "longBreak")) this.record(this.focusSeconds);
+    if (event === "timer:tick") this.follow(payload as TimerSnapshot);
+    if (event === "settings:changed") this.settings = payload as AppSettings;
     this.emit(event, payload, target ?? undefined);
   }
 
   /** Keeps the clock moving exactly while the timer runs. */
   private follow(snapshot: TimerSnapshot) {
     this.snapshot = snapshot;
-    if (snapshot.phase === "focus") this.focusSeconds = snapshot.totalSeconds;
     this.tickEverySecond(snapshot.isRunning);
   }
 
@@ -315,91 +314,5 @@ export class DevBackend {
   /** Jumps to the last second of the running phase. */
   finishPhase() {
     this.moveClock(() => (this.snapshot.isRunning ? this.snapshot.remainingSeconds - 1 : 0));
-  }
-
-  private record(seconds: number) {
-    const now = new Date();
-    const key = localDateKey(now);
-    const day = this.history.get(key) ?? { seconds: 0, count: 0, hours: [] };
-    day.seconds += seconds;
-    day.count += 1;
-    day.hours.push(now.getHours());
-    this.history.set(key, day);
-  }
-
-  /** When true the four statistics commands fail, as a broken database would. */
-  historyFails = false;
-
-  /**
-   * Replaces the made-up history: "empty" (no focus at all), "rich" (a long current
-   * streak, two tied peak start hours, some badges earned), "fail" (every statistics
-   * command fails); anything else keeps the default.
-   */
-  useHistory(kind: string | null) {
-    this.historyFails = kind === "fail";
-    if (kind === "empty" || kind === "fail") this.history.clear();
-    else if (kind === "rich") this.seedRichHistory();
-  }
-
-  private seedRichHistory() {
-    this.history.clear();
-    let seed = 11;
-    const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
-    const today = new Date();
-    for (let back = 200; back >= 0; back--) {
-      // A 40-day current streak ending today; before it, gaps now and then.
-      if (back > 40 && random() < 0.22) continue;
-      const count = back === 0 ? 3 : 1 + Math.floor(random() * (back % 7 === 3 ? 2 : 5));
-      const hours = Array.from({ length: count }, (_, i) => (i === 0 ? (back % 2 ? 9 : 14) : 7 + Math.floor(random() * 15)));
-      const seconds = Array.from({ length: count }, () => (random() < 0.6 ? 1500 : 3000)).reduce((a, b) => a + b, 0);
-      this.history.set(localDateKey(addDays(today, -back)), { seconds: back % 9 === 5 ? 1200 : seconds, count, hours });
-    }
-  }
-
-  private seedHistory() {
-    // A repeatable made-up history: most days one to four sessions, some days off.
-    let seed = 7;
-    const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
-    const today = new Date();
-    for (let back = 100; back >= 1; back--) {
-      if (random() < 0.3) continue;
-      const count = 1 + Math.floor(random() * 4);
-      const hours = Array.from({ length: count }, () => 8 + Math.floor(random() * 10));
-      this.history.set(localDateKey(addDays(today, -back)), { seconds: count * 1500, count, hours });
-    }
-  }
-
-  private days(start: string, end: string): [string, DayRecord][] {
-    const result: [string, DayRecord][] = [];
-    const [y, m, d] = start.split("-").map(Number);
-    for (let day = new Date(y, m - 1, d, 12), n = 0; n < 4000; n++, day = addDays(day, 1)) {
-      const key = localDateKey(day);
-      if (key > end) break;
-      result.push([key, this.history.get(key) ?? { seconds: 0, count: 0, hours: [] }]);
-    }
-    return result;
-  }
-
-  private streak(today: string) {
-    const keys = [...this.history.keys()].sort();
-    let longest = 0;
-    let run = 0;
-    let previous = 0;
-    for (const key of keys) {
-      const [y, m, d] = key.split("-").map(Number);
-      const t = new Date(y, m - 1, d, 12).getTime();
-      run = previous && Math.round((t - previous) / DAY_MS) === 1 ? run + 1 : 1;
-      longest = Math.max(longest, run);
-      previous = t;
-    }
-    const [y, m, d] = today.split("-").map(Number);
-    let day = new Date(y, m - 1, d, 12);
-    if (!this.history.has(localDateKey(day))) day = addDays(day, -1);
-    let current = 0;
-    while (this.history.has(localDateKey(day))) {
-      current += 1;
-      day = addDays(day, -1);
-    }
-    return { currentStreakDays: current, longestStreakDays: longest };
   }
 }

@@ -53,7 +53,10 @@ function select(label: string, values: readonly string[], current: string, actio
 }
 const call = (cmd: string) => () =>
   Promise.resolve(backend.handle("dev", cmd, {})).catch((error: Error) => backend.log(`${cmd} failed: ${error.message}`));
-const save = (patch: Record<string, unknown>) => backend.handle("dev", "settings_save", { settings: { ...backend.settings, ...patch } });
+const save = (patch: Record<string, unknown>) =>
+  Promise.resolve(backend.handle("dev", "settings_save", { settings: { ...backend.settings, ...patch } })).catch((error: Error) =>
+    backend.log(`settings_save failed: ${error.message}`),
+  );
 
 button("start", call("timer_start"));
 button("pause", call("timer_pause"));

@@ -17,6 +17,14 @@ interface Pending {
 
 const STDERR_KEPT = 5;
 
+/**
+ * Memory where the system has it: the history waits for the disk on every session it
+ * writes, which makes seeding the made-up history take seconds instead of a fraction of one.
+ */
+function throwawayRoot(): string {
+  return existsSync("/dev/shm") ? "/dev/shm" : tmpdir();
+}
+
 export class HeadlessDriver {
   private child: ChildProcessWithoutNullStreams | null = null;
   private folder: string | null = null;
@@ -34,7 +42,7 @@ export class HeadlessDriver {
       this.failure = `The timer runs in the in-memory back end, and ${binary} is missing: build it with \`make build\` (or point TANDLET_HEADLESS at one).`;
       return;
     }
-    this.folder = mkdtempSync(join(tmpdir(), "tandlet-dev-"));
+    this.folder = mkdtempSync(join(throwawayRoot(), "tandlet-dev-"));
     const config = join(this.folder, "config");
     const data = join(this.folder, "data");
     mkdirSync(config);

@@ -25,7 +25,7 @@ if (!params.has("nohost") && !window.webkit?.messageHandlers?.tandlet) {
     if (params.has("pet")) preset.petSpecies = params.get("pet");
     if (params.has("theme")) preset.pixelTheme = params.get("theme");
     if (params.has("lang")) preset.language = params.get("lang");
-    Object.assign(backend.settings, preset);
+    backend.preset(preset);
     if (params.has("history")) backend.useHistory(params.get("history"));
     if (params.get("timer") === "running") backend.handle("dev", "timer_start", {});
     if (params.has("updater")) backend.updaterMode = params.get("updater") ?? "available";

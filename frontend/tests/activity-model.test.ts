@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { type ActivityData, emptyActivity, type HeatmapDay } from "../src/stores/activity";
-import { EXPEDITION_TEXTS } from "../src/texts/expedition";
+import { ACTIVITY_TEXTS } from "../src/texts/activity";
 import {
   badgeFigure,
   badgeStatus,
@@ -17,8 +17,8 @@ import {
 } from "../src/views/activity/model";
 import { ACTIVITY_PALETTES, activityPalette } from "../src/views/activity/palette";
 
-const en = EXPEDITION_TEXTS.en;
-const zh = EXPEDITION_TEXTS.zh;
+const en = ACTIVITY_TEXTS.en;
+const zh = ACTIVITY_TEXTS.zh;
 
 // Wednesday 1 April 2026, 10:00 in Berlin; last week holds the switch to summer time.
 const WEDNESDAY = new Date(2026, 3, 1, 10);

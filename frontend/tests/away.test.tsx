@@ -7,9 +7,9 @@ import { startPageSubscriptions } from "../src/app";
 import { dispatch } from "../src/bridge/client";
 import { DEFAULT_SETTINGS, settings } from "../src/stores/settings";
 import { DEFAULT_SNAPSHOT, timer } from "../src/stores/timer";
-import { awayLine, noticeMinutes } from "../src/views/popover/away";
+import { awayLine, noticeMinutes } from "../src/views/popover/awayNotice";
 import { PopoverView } from "../src/views/popover/PopoverView";
-import { awayPreferencesOf, clampAwayMinutes } from "../src/views/settings/away";
+import { awayPreferencesOf, clampAwayMinutes } from "../src/stores/awayPreferences";
 import { SettingsView } from "../src/views/settings/SettingsView";
 import { host, type Host, type Reply } from "./fakes";
 

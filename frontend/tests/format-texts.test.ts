@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { addDays, dayWindow, localDateKey } from "../src/format/date";
 import { formatCountdown, formatDuration } from "../src/format/time";
-import { EXPEDITION_TEXTS } from "../src/texts/expedition";
+import { ACTIVITY_TEXTS } from "../src/texts/activity";
 import { resolveLanguage } from "../src/texts/language";
 import { MAIN_TEXTS } from "../src/texts/main";
 
@@ -72,7 +72,7 @@ describe("text tables", () => {
   it("have the same keys in both languages, the shared ones among them, none empty", () => {
     for (const [tables, shared] of [
       [MAIN_TEXTS, SHARED_MAIN],
-      [EXPEDITION_TEXTS, SHARED_EXPEDITION],
+      [ACTIVITY_TEXTS, SHARED_EXPEDITION],
     ] as const) {
       const en = Object.keys(tables.en).sort();
       expect(en).toEqual(expect.arrayContaining([...shared]));
@@ -94,7 +94,7 @@ describe("text tables", () => {
 
   it("keep the wording the views had for the texts that moved out of them", () => {
     const { en } = MAIN_TEXTS;
-    const x = EXPEDITION_TEXTS.zh;
+    const x = ACTIVITY_TEXTS.zh;
     expect([en.customPreset, en.themeLabels.warm, en.languageLabels.zh, en.checkForUpdatesIcon, en.unsavedMark]).toEqual([
       "CUSTOM",
       "Warm Retro",
@@ -136,7 +136,7 @@ describe("text tables", () => {
   });
 
   it("writes the expedition sentences and keeps the English labels in Chinese", () => {
-    const { en, zh } = EXPEDITION_TEXTS;
+    const { en, zh } = ACTIVITY_TEXTS;
     expect([zh.mapTab, zh.insightsTab, zh.badgesTab]).toEqual(["地图 MAP", "洞察 INSIGHTS", "徽章 BADGES"]);
     expect([zh.focus, zh.buddyNote, zh.dailyDistance, zh.focusByStartHour, zh.weekTrail, zh.units.focus]).toEqual([
       "FOCUS",

@@ -6,8 +6,9 @@ import { startPageSubscriptions } from "../src/app";
 import { dispatch } from "../src/bridge/client";
 import { type AppSettings, DEFAULT_SETTINGS, settings } from "../src/stores/settings";
 import { DEFAULT_SNAPSHOT, timer } from "../src/stores/timer";
-import { LAST_AUTOMATIC_CHECK_KEY, readLastAutomaticCheck, update } from "../src/stores/update";
-import { activePreset, clampDuration, isAutomaticCheckDue, scheduleAutomaticCheck } from "../src/views/settings/model";
+import { LAST_AUTOMATIC_CHECK_KEY } from "../src/update/automaticCheck";
+import { update } from "../src/update/store";
+import { activePreset, clampDuration } from "../src/views/settings/model";
 import { SettingsView } from "../src/views/settings/SettingsView";
 
 const HOUR = 3_600_000;
@@ -34,67 +35,6 @@ describe("loadout rules", () => {
     [{ focusMinutes: 50, shortBreakMinutes: 10, longBreakMinutes: 30, longBreakInterval: 4 }, "custom"],
   ])("%o is %s", (set, expected) => {
     expect(activePreset(set)).toBe(expected);
-  });
-
-  it.each([
-    [null, true],
-    [0, true],
-    [1_000_000 - 24 * HOUR, true],
-    [1_000_000 - 23 * HOUR, false],
-    [1_000_000 - 24 * HOUR + 1, false],
-    [1_000_000 + HOUR, false], // a record from the future
-  ])("last automatic check %o: due %s at 1e6", (last, due) => {
-    expect(isAutomaticCheckDue(last, 1_000_000 + (last === 0 ? 24 * HOUR : 0))).toBe(due);
-  });
-
-  it.each([
-    [null, null],
-    ["", null],
-    ["abc", null],
-    ["-5", null],
-    ["Infinity", null],
-    ["1700000000000", 1_700_000_000_000],
-  ])("stored record %o reads as %o", (raw, expected) => {
-    expect(readLastAutomaticCheck({ getItem: () => raw })).toBe(expected);
-  });
-
-  describe("scheduler", () => {
-    beforeEach(() => vi.useFakeTimers({ now: 100 * 24 * HOUR }));
-    afterEach(() => vi.useRealTimers());
-    const run = (inputs: { hasLoadedSettings: boolean; autoCheckUpdates: boolean }, agoHours: number | null) => {
-      const request = vi.fn(() => Promise.reject(new Error("refused"))); // failures are ignored
-      const cancel = scheduleAutomaticCheck(inputs, {
-        lastCheckAt: () => (agoHours === null ? null : Date.now() - agoHours * HOUR),
-        now: Date.now,
-        request,
-      });
-      return { request, cancel };
-    };
-    const on = { hasLoadedSettings: true, autoCheckUpdates: true };
-
-    it.each([
-      [on, null, 1],
-      [on, 24, 1],
-      [on, 23, 0],
-      [{ hasLoadedSettings: false, autoCheckUpdates: true }, null, 0],
-      [{ hasLoadedSettings: true, autoCheckUpdates: false }, 48, 0],
-    ])("%o, last check %s h ago: %i request 10 s later", (inputs, ago, count) => {
-      const { request } = run(inputs, ago);
-      vi.advanceTimersByTime(9_999);
-      expect(request).not.toHaveBeenCalled();
-      vi.advanceTimersByTime(1);
-      expect(request).toHaveBeenCalledTimes(count);
-      vi.advanceTimersByTime(10 * 24 * HOUR); // no periodic re-check
-      expect(request).toHaveBeenCalledTimes(count);
-    });
-
-    it("is cancelled when the inputs change before it fires", () => {
-      const { request, cancel } = run(on, null);
-      vi.advanceTimersByTime(5_000);
-      cancel();
-      vi.advanceTimersByTime(60_000);
-      expect(request).not.toHaveBeenCalled();
-    });
   });
 });
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { CommandError, dispatch, listen } from "../src/bridge/client";
 import { createStore } from "../src/stores/store";
-import { INITIAL_UPDATE_STATE, UPDATE_ERROR_KINDS, type UpdateProgress, type UpdateRecord, type UpdateState } from "../src/stores/update";
+import { INITIAL_UPDATE_STATE, UPDATE_ERROR_KINDS, type UpdateProgress, type UpdateRecord, type UpdateState } from "../src/update/store";
 import {
   CHECK_TIMEOUT_MS,
   createUpdateAdapter,
@@ -13,7 +13,7 @@ import {
 } from "../src/update/adapter";
 import { classifyUpdateError, ERROR_PHRASES } from "../src/update/classify";
 import { createUpdateController } from "../src/update/controller";
-import { createRequestHandling } from "../src/views/update/requests";
+import { createRequestHandling } from "../src/update/requests";
 import { fakeBackend, flush } from "./fakes";
 
 // ---- classifier ----------------------------------------------------------------

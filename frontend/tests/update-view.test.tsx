@@ -6,10 +6,11 @@ import { startPageSubscriptions } from "../src/app";
 import { dispatch } from "../src/bridge/client";
 import { type AppSettings, DEFAULT_SETTINGS, settings } from "../src/stores/settings";
 import { DEFAULT_SNAPSHOT, timer, type TimerSnapshot } from "../src/stores/timer";
-import { INITIAL_UPDATE_STATE, LAST_AUTOMATIC_CHECK_KEY, update } from "../src/stores/update";
+import { LAST_AUTOMATIC_CHECK_KEY } from "../src/update/automaticCheck";
+import { INITIAL_UPDATE_STATE, update } from "../src/update/store";
 import { mainTexts } from "../src/texts/language";
-import { formatReleaseDate } from "../src/views/update/releaseDate";
-import { statusTitle, UpdateView } from "../src/views/update/UpdateView";
+import { formatReleaseDate } from "../src/update/releaseDate";
+import { statusTitle, UpdateView } from "../src/update/UpdateView";
 
 const en = mainTexts("en");
 // What updater:check answers in a copy built without self-update.

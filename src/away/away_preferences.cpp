@@ -29,18 +29,14 @@ Json to_json(const AwayPreferences& p) {
 }  // namespace
 
 Result<AwayPreferences> read_away_preferences(platform::App& app) {
-    auto pause = settings::read_bool_key(app, pause_key());
-    if (!pause) return std::move(pause).take_error();
-    auto minutes = settings::read_count_key(app, minutes_key());
-    if (!minutes) return std::move(minutes).take_error();
-    return AwayPreferences{*pause, *minutes};
+    const bool pause = TRY(settings::read_bool_key(app, pause_key()));
+    const int64_t minutes = TRY(settings::read_count_key(app, minutes_key()));
+    return AwayPreferences{pause, minutes};
 }
 
 void register_away_preference_commands(command::CommandTable& table) {
     table.add("away_preferences_get", [](const command::CommandContext& ctx) -> Result<Json> {
-        auto prefs = read_away_preferences(ctx.app);
-        if (!prefs) return std::move(prefs).take_error();
-        return to_json(*prefs);
+        return to_json(TRY(read_away_preferences(ctx.app)));
     });
     table.add("away_preferences_set", [](const command::CommandContext& ctx) -> Result<Json> {
         const bool has_pause = ctx.args.is_object() && ctx.args.contains(kPauseWhenAwayKey);
@@ -56,20 +52,15 @@ void register_away_preference_commands(command::CommandTable& table) {
             return fail(ErrorKind::InvalidArgument,
                         "invalid value for awayMinutes: " + ctx.args[kAwayMinutesKey].dump());
         if (has_pause)
-            if (Status s = settings::write_extra_key(ctx.app, pause_key(),
-                                                     SortedJson(ctx.args[kPauseWhenAwayKey]));
-                !s)
-                return std::move(s).take_error();
+            TRY(settings::write_extra_key(ctx.app, pause_key(),
+                                          SortedJson(ctx.args[kPauseWhenAwayKey])));
         if (has_minutes)
-            if (Status s = settings::write_extra_key(ctx.app, minutes_key(),
-                                                     SortedJson(ctx.args[kAwayMinutesKey]));
-                !s)
-                return std::move(s).take_error();
-        auto prefs = read_away_preferences(ctx.app);
-        if (!prefs) return std::move(prefs).take_error();
+            TRY(settings::write_extra_key(ctx.app, minutes_key(),
+                                          SortedJson(ctx.args[kAwayMinutesKey])));
+        const AwayPreferences prefs = TRY(read_away_preferences(ctx.app));
         // A watch that runs follows the new values at once.
         follow_timer_later(ctx.app);
-        return to_json(*prefs);
+        return to_json(prefs);
     });
 }
 

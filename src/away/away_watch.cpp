@@ -188,9 +188,7 @@ Json away_notice_json(const AwayState& state) {
 
 void register_away_notice_commands(command::CommandTable& table) {
     table.add("away_notice_get", [](const command::CommandContext& ctx) -> Result<Json> {
-        auto state = ctx.state<AwayState>();
-        if (!state) return std::move(state).take_error();
-        return away_notice_json(**state);
+        return away_notice_json(*TRY(ctx.state<AwayState>()));
     });
 }
 

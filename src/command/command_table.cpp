@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json_field.h"
+
 namespace tandlet::command {
 
 namespace {
@@ -31,35 +33,31 @@ std::string CommandContext::not_managed() const {
 }
 
 Result<const Json*> CommandContext::raw_arg(const char* key) const {
-    if (args.is_object()) {
-        auto it = args.find(key);
-        if (it != args.end()) return &*it;
-    }
+    if (const Json* v = find_field(args, key)) return v;
     return fail(
         ErrorKind::InvalidArgument,
         fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key,
                     command, command, key));
 }
 
-Result<std::string> CommandContext::string_arg(const char* key) const {
+template <class T>
+Result<T> CommandContext::typed_arg(const char* key, const char* expected) const {
     auto v = TRY(raw_arg(key));
-    if (!v->is_string()) return fail(ErrorKind::InvalidArgument, type_error(key, "a string", *v));
-    return v->get<std::string>();
+    auto field = field_value<T>(*v);
+    if (!field) return fail(ErrorKind::InvalidArgument, type_error(key, expected, *v));
+    return *field;
+}
+
+Result<std::string> CommandContext::string_arg(const char* key) const {
+    return typed_arg<std::string>(key, "a string");
 }
 
 Result<uint32_t> CommandContext::count_arg(const char* key) const {
-    auto v = TRY(raw_arg(key));
-    const Json& j = *v;
-    if (j.is_number_unsigned() && j.get<uint64_t>() <= 0xFFFFFFFFull) return j.get<uint32_t>();
-    if (j.is_number_integer() && j.get<int64_t>() >= 0 && j.get<int64_t>() <= 0xFFFFFFFFll)
-        return uint32_t(j.get<int64_t>());
-    return fail(ErrorKind::InvalidArgument, type_error(key, "an unsigned 32-bit integer", j));
+    return typed_arg<uint32_t>(key, "an unsigned 32-bit integer");
 }
 
 Result<bool> CommandContext::bool_arg(const char* key) const {
-    auto v = TRY(raw_arg(key));
-    if (!v->is_boolean()) return fail(ErrorKind::InvalidArgument, type_error(key, "a boolean", *v));
-    return v->get<bool>();
+    return typed_arg<bool>(key, "a boolean");
 }
 
 Result<Json> CommandContext::object_arg(const char* key) const {

@@ -43,6 +43,8 @@ class CommandContext {
 
   private:
     Result<const Json*> raw_arg(const char* key) const;
+    template <class T>
+    Result<T> typed_arg(const char* key, const char* expected) const;
     std::string type_error(const char* key, const char* expected, const Json& found) const;
     std::string not_managed() const;
 };

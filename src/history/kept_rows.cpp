@@ -11,6 +11,7 @@
 #include "common/atomic_file.h"
 #include "common/file_io.h"
 #include "common/json.h"
+#include "common/json_field.h"
 #include "common/json_reader.h"
 
 namespace tandlet::history {
@@ -25,15 +26,12 @@ Json row_json(const NewFocusSession& row) {
 
 Result<NewFocusSession> row_of(const Json& j) {
     if (!j.is_object()) return fail(ErrorKind::Corrupt, "a kept row is not an object");
-    const auto started = j.find("startedAt");
-    const auto ended = j.find("endedAt");
-    const auto duration = j.find("durationSeconds");
-    if (started == j.end() || !started->is_string() || ended == j.end() || !ended->is_string() ||
-        duration == j.end() || !duration->is_number_unsigned() ||
-        duration->get<uint64_t>() > 0xFFFFFFFFull)
+    const auto started = read_field<std::string>(j, "startedAt");
+    const auto ended = read_field<std::string>(j, "endedAt");
+    const auto duration = read_field<uint32_t>(j, "durationSeconds");
+    if (!started || !ended || !duration)
         return fail(ErrorKind::Corrupt, "a kept row lacks its start, end or length");
-    return NewFocusSession{started->get<std::string>(), ended->get<std::string>(),
-                           duration->get<uint32_t>()};
+    return NewFocusSession{*started, *ended, *duration};
 }
 
 }  // namespace

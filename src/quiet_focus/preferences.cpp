@@ -39,9 +39,7 @@ Json to_json(const Preferences& preferences) {
 Result<Preferences> read_preferences(platform::App& app) {
     Preferences preferences;
     for (const KeyOf& k : keys()) {
-        auto value = settings::read_bool_key(app, k.key);
-        if (!value) return std::move(value).take_error();
-        preferences.*k.field = *value;
+        preferences.*k.field = TRY(settings::read_bool_key(app, k.key));
     }
     return preferences;
 }
@@ -66,8 +64,7 @@ Result<Preferences> write_preferences(platform::App& app, const Json& changes) {
     for (const KeyOf& k : keys()) {
         auto it = changes.find(k.key.name);
         if (it == changes.end()) continue;
-        if (Status written = settings::write_extra_key(app, k.key, it->get<bool>()); !written)
-            return std::move(written).take_error();
+        TRY(settings::write_extra_key(app, k.key, it->get<bool>()));
     }
     auto stored = read_preferences(app);
     if (!stored) return stored;
@@ -77,14 +74,10 @@ Result<Preferences> write_preferences(platform::App& app, const Json& changes) {
 
 void register_quiet_focus_commands(command::CommandTable& table) {
     table.add("quiet_focus_get", [](const command::CommandContext& ctx) -> Result<Json> {
-        auto preferences = read_preferences(ctx.app);
-        if (!preferences) return std::move(preferences).take_error();
-        return to_json(*preferences);
+        return to_json(TRY(read_preferences(ctx.app)));
     });
     table.add("quiet_focus_set", [](const command::CommandContext& ctx) -> Result<Json> {
-        auto saved = write_preferences(ctx.app, ctx.args);
-        if (!saved) return std::move(saved).take_error();
-        return to_json(*saved);
+        return to_json(TRY(write_preferences(ctx.app, ctx.args)));
     });
 }
 

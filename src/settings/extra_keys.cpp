@@ -2,19 +2,20 @@
 
 #include <fmt/format.h>
 
+#include "common/json_field.h"
+
 #include "settings/settings_file.h"
 
 namespace tandlet::settings {
 
 ExtraKey bool_key(const char* name, bool fallback) {
-    return {name, fallback, [](const SortedJson& v) { return v.is_boolean(); }};
+    return {name, fallback, [](const SortedJson& v) { return bool(field_value<bool>(v)); }};
 }
 
 ExtraKey count_key(const char* name, int64_t fallback, int64_t min, int64_t max) {
     return {name, fallback, [min, max](const SortedJson& v) {
-                if (!v.is_number_integer()) return false;
-                int64_t n = v.get<int64_t>();
-                return n >= min && n <= max;
+                auto n = field_value<int64_t>(v);
+                return n && *n >= min && *n <= max;
             }};
 }
 
@@ -32,12 +33,12 @@ Result<SortedJson> read_extra_key(platform::App& app, const ExtraKey& key) {
 
 Result<bool> read_bool_key(platform::App& app, const ExtraKey& key) {
     auto value = TRY(read_extra_key(app, key));
-    return value.is_boolean() ? value.get<bool>() : key.fallback.get<bool>();
+    return field_value<bool>(value).value.value_or(key.fallback.get<bool>());
 }
 
 Result<int64_t> read_count_key(platform::App& app, const ExtraKey& key) {
     auto value = TRY(read_extra_key(app, key));
-    return value.is_number_integer() ? value.get<int64_t>() : key.fallback.get<int64_t>();
+    return field_value<int64_t>(value).value.value_or(key.fallback.get<int64_t>());
 }
 
 Status write_extra_key(platform::App& app, const ExtraKey& key, const SortedJson& value) {

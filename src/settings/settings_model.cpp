@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json_field.h"
+
 namespace tandlet::settings {
 
 namespace {
@@ -53,41 +55,31 @@ class RecordReader {
 
     // Each reader returns false and keeps the first error; later calls then do nothing.
     bool count(const char* key, bool required, uint32_t& out) {
-        const J* v = find(key, required);
-        if (!v) return ok();
-        if (v->is_number_unsigned() && v->template get<uint64_t>() <= 0xFFFFFFFFull) {
-            out = uint32_t(v->template get<uint64_t>());
-            return true;
-        }
-        if (v->is_number_integer() && !v->is_number_unsigned()) {
-            int64_t n = v->template get<int64_t>();
-            if (n >= 0 && n <= 0xFFFFFFFFll) {
-                out = uint32_t(n);
-                return true;
-            }
-        }
-        const bool integer = v->is_number_integer() || v->is_number_unsigned();
-        return error(key, fmt::format("invalid {}: {}, expected u32", integer ? "value" : "type",
-                                      found_text(*v)));
+        auto field = read<uint32_t>(key, required);
+        if (field) out = *field;
+        if (field || !field.found) return ok();
+        return error(key, fmt::format("invalid {}: {}, expected u32",
+                                      field.fault == FieldFault::OutOfRange ? "value" : "type",
+                                      found_text(*field.found)));
     }
 
     bool flag(const char* key, bool required, bool& out) {
-        const J* v = find(key, required);
-        if (!v) return ok();
-        if (!v->is_boolean())
-            return error(key, fmt::format("invalid type: {}, expected a boolean", found_text(*v)));
-        out = v->template get<bool>();
-        return true;
+        auto field = read<bool>(key, required);
+        if (field) out = *field;
+        if (field || !field.found) return ok();
+        return error(key,
+                     fmt::format("invalid type: {}, expected a boolean", found_text(*field.found)));
     }
 
     template <class E, size_t N, size_t R = 0>
     bool choice(const char* key, bool required, const std::array<std::string_view, N>& names,
                 E& out, const std::array<std::string_view, R>& retired = {}, E retired_as = E{}) {
-        const J* v = find(key, required);
-        if (!v) return ok();
-        if (!v->is_string())
-            return error(key, fmt::format("invalid type: {}, expected a string", found_text(*v)));
-        const std::string& text = v->template get_ref<const std::string&>();
+        auto field = read<std::string>(key, required);
+        if (!field && !field.found) return ok();
+        if (!field)
+            return error(
+                key, fmt::format("invalid type: {}, expected a string", found_text(*field.found)));
+        const std::string& text = *field;
         if (auto e = from_names<E>(names, text)) {
             out = *e;
             return true;
@@ -104,14 +96,15 @@ class RecordReader {
     const std::string& description() const { return description_; }
 
   private:
-    const J* find(const char* key, bool required) {
-        if (failed_) return nullptr;
-        auto it = object_.find(key);
-        if (it == object_.end()) {
-            if (required) error(nullptr, fmt::format("missing field `{}`", key));
-            return nullptr;
-        }
-        return &*it;
+    // The field, or nothing found once an error is kept or when it is absent (an error too,
+    // for a required one).
+    template <class T>
+    Field<T, J> read(const char* key, bool required) {
+        if (failed_) return {};
+        auto field = read_field<T>(object_, key);
+        if (field.fault == FieldFault::Missing && required)
+            error(nullptr, fmt::format("missing field `{}`", key));
+        return field;
     }
 
     bool error(const char* key, std::string text) {

@@ -74,12 +74,11 @@ Result<std::optional<TimerSnapshot>> pause_focus_giving_back(platform::App& app,
             return std::optional<TimerSnapshot>{};
     }
     // Checked again under the lock that pauses: a tick may end the period in between.
-    auto snapshot = mutate_and_emit(
-        app, state, [seconds](TimerEngine& e) { return e.pause_focus_giving_back(seconds); });
-    if (!snapshot) return std::move(snapshot).take_error();
-    if (snapshot->is_running || !snapshot->is_paused || snapshot->phase != TimerPhase::Focus)
+    const TimerSnapshot snapshot = TRY(mutate_and_emit(
+        app, state, [seconds](TimerEngine& e) { return e.pause_focus_giving_back(seconds); }));
+    if (snapshot.is_running || !snapshot.is_paused || snapshot.phase != TimerPhase::Focus)
         return std::optional<TimerSnapshot>{};
-    return std::optional<TimerSnapshot>{*snapshot};
+    return std::optional<TimerSnapshot>{snapshot};
 }
 
 Result<TimerSnapshot> timer_get_state(TimerState& state) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/json_field.h"
 #include "common/json_reader.h"
 
 namespace tandlet::updater {
@@ -50,9 +51,7 @@ int compare_identifier(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string> optional_text(const SortedJson& manifest, const char* key) {
-    auto it = manifest.find(key);
-    if (it == manifest.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    return read_field<std::string>(manifest, key).value;
 }
 
 }  // namespace
@@ -110,17 +109,16 @@ Result<Manifest> parse_manifest(std::string_view body) {
     if (!read || !read->is_object())
         return fail(ErrorKind::Corrupt, "The update manifest is not a valid JSON object");
     const SortedJson& json = *read;
-    auto version = json.find("version");
-    if (version == json.end() || !version->is_string())
-        return fail(ErrorKind::Corrupt, "The update manifest has no version text");
+    auto version = read_field<std::string>(json, "version");
+    if (!version) return fail(ErrorKind::Corrupt, "The update manifest has no version text");
     Manifest manifest;
-    manifest.version = version->get<std::string>();
+    manifest.version = *version;
     auto semver = TRY(parse_semver(manifest.version));
     manifest.semver = semver;
     manifest.notes = optional_text(json, "notes");
     manifest.pub_date = optional_text(json, "pub_date");
-    auto platforms = json.find("platforms");
-    if (platforms == json.end() || !platforms->is_object())
+    const SortedJson* platforms = find_field(json, "platforms");
+    if (!platforms || !platforms->is_object())
         return fail(ErrorKind::Corrupt, "The update manifest lists no platforms");
     manifest.platforms = *platforms;
     return manifest;
@@ -135,18 +133,17 @@ Result<Artefact> platform_artefact(const Manifest& manifest, const std::string& 
                 "No update for this platform: the release has no build for the architecture {}",
                 platform_key));
     Artefact artefact;
-    auto url = entry->find("url");
-    if (url == entry->end() || !url->is_string() || url->get<std::string>().empty())
+    auto url = read_field<std::string>(*entry, "url");
+    if (!url || url->empty())
         return fail(
             ErrorKind::Corrupt,
             fmt::format("The update manifest gives no download address for {}", platform_key));
-    artefact.url = url->get<std::string>();
-    auto signature = entry->find("signature");
-    if (signature == entry->end() || !signature->is_string() ||
-        signature->get<std::string>().empty())
+    artefact.url = *url;
+    auto signature = read_field<std::string>(*entry, "signature");
+    if (!signature || signature->empty())
         return fail(ErrorKind::Corrupt,
                     fmt::format("The update signature is missing for {}", platform_key));
-    artefact.signature = signature->get<std::string>();
+    artefact.signature = *signature;
     return artefact;
 }
 

@@ -11,10 +11,9 @@ namespace {
 
 template <std::integral T>
 Result<T> integer_field(const Json& request, const char* key) {
-    auto it = request.find(key);
-    if (it == request.end())
-        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
-    return whole_number_field<T>(*it, key);
+    const Json* value = find_field(request, key);
+    if (!value) return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
+    return whole_number_field<T>(*value, key);
 }
 
 std::optional<int64_t> optional_integer(const Json& request, const char* key, Status& error) {

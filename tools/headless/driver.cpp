@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/setup.h"
+#include "common/json_field.h"
 #include "common/json_reader.h"
 
 namespace tandlet::headless {
@@ -77,32 +78,31 @@ std::vector<std::string> Driver::handle_line(const std::string& line) {
     return out;
 }
 
-Result<std::string> Driver::string_field(const Json& request, const char* key) {
-    auto it = request.find(key);
-    if (it == request.end())
+namespace {
+
+// A request field of type T, refused with the driver's texts: "missing field" or "field … must
+// be" the wording given.
+template <class T>
+Result<T> request_field(const Json& request, const char* key, const char* must_be) {
+    auto field = read_field<T>(request, key);
+    if (field) return *field;
+    if (field.fault == FieldFault::Missing)
         return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
-    if (!it->is_string())
-        return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be a string", key));
-    return it->get<std::string>();
+    return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be {}", key, must_be));
+}
+
+}  // namespace
+
+Result<std::string> Driver::string_field(const Json& request, const char* key) {
+    return request_field<std::string>(request, key, "a string");
 }
 
 Result<double> Driver::number_field(const Json& request, const char* key) {
-    auto it = request.find(key);
-    if (it == request.end())
-        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
-    if (!it->is_number())
-        return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be a number", key));
-    return it->get<double>();
+    return request_field<double>(request, key, "a number");
 }
 
 Result<bool> Driver::bool_field(const Json& request, const char* key) {
-    auto it = request.find(key);
-    if (it == request.end())
-        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
-    if (!it->is_boolean())
-        return fail(ErrorKind::InvalidArgument,
-                    fmt::format("field `{}` must be true or false", key));
-    return it->get<bool>();
+    return request_field<bool>(request, key, "true or false");
 }
 
 }  // namespace tandlet::headless

@@ -39,18 +39,14 @@ Result<PresenceSignal> signal_named(const std::string& change) {
 
 void register_presence_ops(Driver& driver) {
     driver.add_op("presence", [](Driver& d, const Json& r) -> Result<Json> {
-        auto change = Driver::string_field(r, "change");
-        if (!change) return std::move(change).take_error();
-        auto signal = signal_named(*change);
-        if (!signal) return std::move(signal).take_error();
+        const std::string change = TRY(Driver::string_field(r, "change"));
+        auto signal = TRY(signal_named(change));
         int64_t inactive_seconds = 0;
         if (auto it = r.find("inactiveSeconds"); it != r.end()) {
-            auto n = whole_number_field<uint32_t>(*it, "inactiveSeconds");
-            if (!n) return std::move(n).take_error();
-            inactive_seconds = *n;
+            inactive_seconds = TRY(whole_number_field<uint32_t>(*it, "inactiveSeconds"));
         }
         const bool delivered =
-            d.app().headless_presence().report({*signal, inactive_seconds * 1000});
+            d.app().headless_presence().report({signal, inactive_seconds * 1000});
         return Json{{"delivered", delivered}};
     });
     driver.add_op("presenceWatch", [](Driver& d, const Json&) -> Result<Json> {
@@ -73,12 +69,9 @@ void register_presence_ops(Driver& driver) {
     driver.add_op("notificationAction", [](Driver& d, const Json& r) -> Result<Json> {
         auto index = r.find("index");
         if (index == r.end()) return fail(ErrorKind::InvalidArgument, "missing field `index`");
-        auto n = whole_number_field<uint32_t>(*index, "index");
-        if (!n) return std::move(n).take_error();
-        auto action = Driver::string_field(r, "action");
-        if (!action) return std::move(action).take_error();
-        if (Status s = d.app().headless_notifier().pick_action(*n, *action); !s)
-            return std::move(s).take_error();
+        const uint32_t n = TRY(whole_number_field<uint32_t>(*index, "index"));
+        const std::string action = TRY(Driver::string_field(r, "action"));
+        TRY(d.app().headless_notifier().pick_action(n, action));
         return Json(nullptr);
     });
 }

@@ -19,9 +19,7 @@ namespace {
 // An optional true-or-false field: nothing when absent, an error when of another type.
 Result<std::optional<bool>> optional_bool(const Json& request, const char* key) {
     if (!request.contains(key)) return std::optional<bool>{};
-    auto value = Driver::bool_field(request, key);
-    if (!value) return std::move(value).take_error();
-    return std::optional<bool>{*value};
+    return std::optional<bool>{TRY(Driver::bool_field(request, key))};
 }
 
 Json switch_json(const platform::headless::HeadlessDoNotDisturb::Switch& s) {
@@ -34,23 +32,19 @@ Json switch_json(const platform::headless::HeadlessDoNotDisturb::Switch& s) {
 
 Result<std::pair<std::string, platform::headless::PlayerState>> player_value(const Json& p) {
     if (!p.is_object()) return fail(ErrorKind::InvalidArgument, "a player must be an object");
-    auto name = Driver::string_field(p, "name");
-    if (!name) return std::move(name).take_error();
+    std::string name = TRY(Driver::string_field(p, "name"));
     platform::headless::PlayerState state;
     if (p.contains("status")) {
-        auto status = Driver::string_field(p, "status");
-        if (!status) return std::move(status).take_error();
-        if (*status != "Playing" && *status != "Paused" && *status != "Stopped")
+        std::string status = TRY(Driver::string_field(p, "status"));
+        if (status != "Playing" && status != "Paused" && status != "Stopped")
             return fail(ErrorKind::InvalidArgument,
                         fmt::format("field `status` must be \"Playing\", \"Paused\" or "
                                     "\"Stopped\", not \"{}\"",
-                                    *status));
-        state.status = *status;
+                                    status));
+        state.status = std::move(status);
     }
-    auto fails = optional_bool(p, "fails");
-    if (!fails) return std::move(fails).take_error();
-    state.fails = fails->value_or(false);
-    return std::pair{*name, state};
+    state.fails = TRY(optional_bool(p, "fails")).value_or(false);
+    return std::pair{std::move(name), state};
 }
 
 }  // namespace
@@ -62,9 +56,8 @@ void register_quiet_desktop_ops(Driver& driver) {
         for (auto [key, field] :
              {std::pair{"available", &decltype(state)::available},
               std::pair{"on", &decltype(state)::on}, std::pair{"fails", &decltype(state)::fails}}) {
-            auto value = optional_bool(r, key);
-            if (!value) return std::move(value).take_error();
-            if (*value) state.*field = **value;
+            const std::optional<bool> value = TRY(optional_bool(r, key));
+            if (value) state.*field = *value;
         }
         dnd.set_state(state);
         return switch_json(state);
@@ -77,9 +70,8 @@ void register_quiet_desktop_ops(Driver& driver) {
                 return fail(ErrorKind::InvalidArgument, "field `players` must be an array");
             std::map<std::string, platform::headless::PlayerState> players;
             for (const Json& p : list) {
-                auto player = player_value(p);
-                if (!player) return std::move(player).take_error();
-                players[player->first] = player->second;
+                auto [name, player] = TRY(player_value(p));
+                players[name] = player;
             }
             media.set_players(std::move(players));
         }
@@ -90,9 +82,8 @@ void register_quiet_desktop_ops(Driver& driver) {
     });
     driver.add_op("eventSound", [](Driver& d, const Json& r) -> Result<Json> {
         auto& sound = d.app().headless_event_sound();
-        auto plays = optional_bool(r, "serverPlaysSounds");
-        if (!plays) return std::move(plays).take_error();
-        if (*plays) sound.set_notifications_play_sounds(**plays);
+        const std::optional<bool> plays = TRY(optional_bool(r, "serverPlaysSounds"));
+        if (plays) sound.set_notifications_play_sounds(*plays);
         Json out = Json::object();
         out["serverPlaysSounds"] = sound.notifications_play_sounds();
         out["played"] = sound.played();

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "common/json.h"
+#include "common/json_field.h"
 #include "common/result.h"
 
 namespace tandlet::headless {
@@ -22,15 +23,11 @@ enum class WholeNumberFault { NotANumber, NotWhole, BelowRange, AboveRange };
 
 template <std::integral T>
 std::variant<T, WholeNumberFault> whole_number(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto n = value.get<uint64_t>();
-        if (std::in_range<T>(n)) return T(n);
-        return WholeNumberFault::AboveRange;
-    }
     if (value.is_number_integer()) {
-        const auto n = value.get<int64_t>();
-        if (std::in_range<T>(n)) return T(n);
-        return n < 0 ? WholeNumberFault::BelowRange : WholeNumberFault::AboveRange;
+        const auto n = field_value<T>(value);
+        if (n) return *n;
+        const bool negative = !value.is_number_unsigned() && value.get<int64_t>() < 0;
+        return negative ? WholeNumberFault::BelowRange : WholeNumberFault::AboveRange;
     }
     if (value.is_number_float()) {
         // Written with a fraction or an exponent ("3.0", "1e3"), or beyond 64 bits: the parser

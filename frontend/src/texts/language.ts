@@ -2,9 +2,9 @@
 import { useEffect } from "preact/hooks";
 import { useStore } from "../stores/store";
 import { settings } from "../stores/settings";
-import { EXPEDITION_TEXTS } from "./expedition";
+import { ACTIVITY_TEXTS } from "./activity";
 import { MAIN_TEXTS } from "./main";
-import type { ExpeditionTexts, Language, MainTexts } from "./types";
+import type { ActivityTexts, Language, MainTexts } from "./types";
 
 export interface PreferredLanguages {
   languages?: readonly string[];
@@ -27,7 +27,7 @@ export function resolveLanguage(
 }
 
 export const mainTexts = (language: Language): MainTexts => MAIN_TEXTS[language];
-export const expeditionTexts = (language: Language): ExpeditionTexts => EXPEDITION_TEXTS[language];
+export const activityTexts = (language: Language): ActivityTexts => ACTIVITY_TEXTS[language];
 
 /** The resolved language of the saved setting. */
 export function useLanguage(): Language {

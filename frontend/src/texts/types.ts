@@ -150,7 +150,7 @@ export interface MainTexts {
 export type BadgeGroupId = "streak" | "count" | "rhythm";
 export type BadgeUnit = "days" | "focus" | "hours";
 
-export interface ExpeditionTexts {
+export interface ActivityTexts {
   title: string;
   subtitle: string;
   daysTogether: string;

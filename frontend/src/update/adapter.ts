@@ -2,7 +2,7 @@
 // over the bridge facilities. Every failure leaves here tagged with the operation that
 // failed so that the classifier can tell a failed download from a failed check.
 import { invoke, isNotHosted, type Invoke, type Listen, listen } from "../bridge/client";
-import { PACKAGED_VERSION, type UpdateProgress, type UpdateRecord } from "../stores/update";
+import { PACKAGED_VERSION, type UpdateProgress, type UpdateRecord } from "./store";
 
 export const CHECK_TIMEOUT_MS = 15_000;
 export const DOWNLOAD_TIMEOUT_MS = 300_000;

@@ -8,7 +8,7 @@
 // text, read by the keyword rules below: the first that matches wins, so "signature is
 // missing" is a broken manifest, not a tampered package.
 import { CommandError } from "../bridge/client";
-import { UPDATE_ERROR_KINDS, type UpdateError, type UpdateErrorKind } from "../stores/update";
+import { UPDATE_ERROR_KINDS, type UpdateError, type UpdateErrorKind } from "./store";
 import ERROR_TEXTS from "./error-texts.json";
 
 const TAGGED_OPERATIONS = ["check", "download", "install", "restart"];

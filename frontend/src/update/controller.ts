@@ -2,7 +2,7 @@
 // runs at most once at a time (asking again returns the running one), and a check never
 // starts while a download or the restart is under way.
 import { type Store } from "../stores/store";
-import { type UpdateState } from "../stores/update";
+import { type UpdateState } from "./store";
 import { type UpdateAdapter } from "./adapter";
 import { classifyUpdateError } from "./classify";
 

@@ -5,7 +5,7 @@ import { NotchView } from "./notch/NotchView";
 import { PetView } from "./PetView";
 import { PopoverView } from "./popover/PopoverView";
 import { SettingsView } from "./settings/SettingsView";
-import { UpdateView } from "./update/UpdateView";
+import { UpdateView } from "../update/UpdateView";
 
 export const VIEWS: ReadonlyMap<string, FunctionComponent> = new Map(Object.entries({
   popover: PopoverView,

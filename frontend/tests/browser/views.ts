@@ -143,6 +143,9 @@ export async function openView(
   const query = [`window=${view.kind}`, `lang=${language}`, `theme=${theme}`, view.query].filter(Boolean).join("&");
   const page = await open(query, WINDOW_SIZES[view.kind]);
   await shows(page, language, theme);
+  // The settings and the history come from the in-memory back end in its own time, as they
+  // would from the program's: the default language and theme show before the settings do.
+  await page.waitForFunction(() => document.querySelector('[aria-busy="true"], .lo-loading') === null);
   await view.prepare?.(page);
   return page;
 }

@@ -54,18 +54,17 @@ Result<bool> xfce_do_not_disturb() {
 }
 
 Status set_xfce_do_not_disturb(bool on) {
-    auto reply = call_on_session_bus(
+    TRY(call_on_session_bus(
         kXfconf, kXfconfPath, kXfconf, "SetProperty",
-        g_variant_new("(ssv)", kXfceChannel, kXfceProperty, g_variant_new_boolean(on)), nullptr);
-    if (!reply) return std::move(reply).take_error();
+        g_variant_new("(ssv)", kXfceChannel, kXfceProperty, g_variant_new_boolean(on)), nullptr));
     return {};
 }
 
 Result<bool> dunst_paused() {
-    auto value = get_bus_property(kNotifications, kNotificationsPath, kDunstInterface, "paused");
-    if (!value) return std::move(value).take_error();
-    return g_variant_is_of_type(value->get(), G_VARIANT_TYPE_BOOLEAN) &&
-           g_variant_get_boolean(value->get());
+    auto value =
+        TRY(get_bus_property(kNotifications, kNotificationsPath, kDunstInterface, "paused"));
+    return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
+           g_variant_get_boolean(value.get());
 }
 
 Status set_dunst_paused(bool paused) {
@@ -131,15 +130,11 @@ Result<Json> DesktopDoNotDisturb::current() {
     }
     if (kind == "plasma") return restore_value("plasma", nullptr, false);
     if (kind == "xfce") {
-        auto on = xfce_do_not_disturb();
-        if (!on) return std::move(on).take_error();
-        if (*on) return Json(nullptr);
+        if (TRY(xfce_do_not_disturb())) return Json(nullptr);
         return restore_value("xfce", "doNotDisturb", false);
     }
     if (kind == "dunst") {
-        auto paused = dunst_paused();
-        if (!paused) return std::move(paused).take_error();
-        if (*paused) return Json(nullptr);
+        if (TRY(dunst_paused())) return Json(nullptr);
         return restore_value("dunst", "paused", false);
     }
     if (!said_none_.exchange(true))
@@ -157,14 +152,13 @@ Status DesktopDoNotDisturb::turn_on(const Json& restore_to) {
     if (desktop == "plasma") {
         std::lock_guard lock(mutex_);
         if (inhibition_) return {};
-        auto reply = call_on_session_bus(
+        auto reply = TRY(call_on_session_bus(
             kNotifications, kNotificationsPath, kNotifications, "Inhibit",
             g_variant_new("(ss@a{sv})", identity::kAppId, "Focus period",
                           g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
-            "(u)");
-        if (!reply) return std::move(reply).take_error();
+            "(u)"));
         uint32_t cookie = 0;
-        g_variant_get(reply->get(), "(u)", &cookie);
+        g_variant_get(reply.get(), "(u)", &cookie);
         inhibition_ = cookie;
         return {};
     }
@@ -180,9 +174,8 @@ Status DesktopDoNotDisturb::restore(const Json& restore_to) {
         if (!inhibition_) return {};
         const uint32_t cookie = *inhibition_;
         inhibition_.reset();
-        auto reply = call_on_session_bus(kNotifications, kNotificationsPath, kNotifications,
-                                         "UnInhibit", g_variant_new("(u)", cookie), nullptr);
-        if (!reply) return std::move(reply).take_error();
+        TRY(call_on_session_bus(kNotifications, kNotificationsPath, kNotifications, "UnInhibit",
+                                g_variant_new("(u)", cookie), nullptr));
         return {};
     }
     const char* key = desktop == "gnome"   ? "showBanners"
@@ -190,11 +183,10 @@ Status DesktopDoNotDisturb::restore(const Json& restore_to) {
                       : desktop == "dunst" ? "paused"
                                            : nullptr;
     if (!key) return fail("nothing to restore in " + restore_to.dump());
-    auto value = restore_flag(restore_to, key);
-    if (!value) return std::move(value).take_error();
-    if (desktop == "gnome") return set_show_banners(*value);
-    if (desktop == "xfce") return set_xfce_do_not_disturb(*value);
-    return set_dunst_paused(*value);
+    const bool value = TRY(restore_flag(restore_to, key));
+    if (desktop == "gnome") return set_show_banners(value);
+    if (desktop == "xfce") return set_xfce_do_not_disturb(value);
+    return set_dunst_paused(value);
 }
 
 }  // namespace tandlet::platform::gtk

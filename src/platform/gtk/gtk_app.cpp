@@ -328,18 +328,16 @@ void GtkApp::forget_window(const std::string& label) {
 }
 
 Status GtkApp::show_window(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
+    PageWindow* w = TRY(find(label));
     focus_loss_hides_.cancel(label);
-    if (!(*w)->view && (*w)->spec.page_load == PageLoad::OnFirstShow)
-        if (Status loaded = load_page(**w); !loaded) return loaded;
-    gtk_widget_show((*w)->window);
+    if (!w->view && w->spec.page_load == PageLoad::OnFirstShow)
+        if (Status loaded = load_page(*w); !loaded) return loaded;
+    gtk_widget_show(w->window);
     return {};
 }
 
 Status GtkApp::hide_window(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
+    PageWindow* w = TRY(find(label));
     if (label == losing_focus_) {
         focus_loss_hides_.hide_later(label, [this, label] {
             if (auto later = find(label)) gtk_widget_hide((*later)->window);
@@ -347,89 +345,80 @@ Status GtkApp::hide_window(const std::string& label) {
         return {};
     }
     focus_loss_hides_.cancel(label);
-    gtk_widget_hide((*w)->window);
+    gtk_widget_hide(w->window);
     return {};
 }
 
 Status GtkApp::focus_window(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
+    PageWindow* w = TRY(find(label));
     // Focusing never shows a hidden window; showing is the owner's decision.
-    if (gtk_widget_get_visible((*w)->window)) gtk_window_present(GTK_WINDOW((*w)->window));
+    if (gtk_widget_get_visible(w->window)) gtk_window_present(GTK_WINDOW(w->window));
     return {};
 }
 
 Status GtkApp::set_always_on_top(const std::string& label, bool on_top) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    gtk_window_set_keep_above(GTK_WINDOW((*w)->window), on_top);
+    PageWindow* w = TRY(find(label));
+    gtk_window_set_keep_above(GTK_WINDOW(w->window), on_top);
     return {};
 }
 
 Status GtkApp::set_position(const std::string& label, PhysicalPosition position) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    double scale = gtk_widget_get_scale_factor((*w)->window);
-    move_window((*w)->window, int(std::lround(position.x / scale)),
+    PageWindow* w = TRY(find(label));
+    double scale = gtk_widget_get_scale_factor(w->window);
+    move_window(w->window, int(std::lround(position.x / scale)),
                 int(std::lround(position.y / scale)));
     return {};
 }
 
 Status GtkApp::set_logical_position(const std::string& label, LogicalPosition position) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    move_window((*w)->window, int(std::lround(position.x)), int(std::lround(position.y)));
+    PageWindow* w = TRY(find(label));
+    move_window(w->window, int(std::lround(position.x)), int(std::lround(position.y)));
     return {};
 }
 
 Status GtkApp::set_size(const std::string& label, LogicalSize size) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
+    PageWindow* w = TRY(find(label));
     if (size.width <= 0 || size.height <= 0)
         return fail(fmt::format("invalid size {} x {}", size.width, size.height));
-    (*w)->size = size;
+    w->size = size;
     int width = int(std::lround(size.width)), height = int(std::lround(size.height));
-    gtk_widget_set_size_request((*w)->content, width, height);
-    gtk_window_resize(GTK_WINDOW((*w)->window), width, height);
+    gtk_widget_set_size_request(w->content, width, height);
+    gtk_window_resize(GTK_WINDOW(w->window), width, height);
     return {};
 }
 
 Status GtkApp::set_title(const std::string& label, const std::string& title) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    gtk_window_set_title(GTK_WINDOW((*w)->window), title.c_str());
+    PageWindow* w = TRY(find(label));
+    gtk_window_set_title(GTK_WINDOW(w->window), title.c_str());
     return {};
 }
 
 Result<PhysicalSize> GtkApp::inner_size(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    int scale = gtk_widget_get_scale_factor((*w)->window);
-    GtkWidget* content = (*w)->content;
+    PageWindow* w = TRY(find(label));
+    int scale = gtk_widget_get_scale_factor(w->window);
+    GtkWidget* content = w->content;
     // A shown window reports what it really got; a hidden one the size it will take.
     if (gtk_widget_get_mapped(content))
         return PhysicalSize{uint32_t(gtk_widget_get_allocated_width(content) * scale),
                             uint32_t(gtk_widget_get_allocated_height(content) * scale)};
-    return PhysicalSize{uint32_t(to_physical((*w)->size.width, scale)),
-                        uint32_t(to_physical((*w)->size.height, scale))};
+    return PhysicalSize{uint32_t(to_physical(w->size.width, scale)),
+                        uint32_t(to_physical(w->size.height, scale))};
 }
 
 Result<PhysicalSize> GtkApp::outer_size(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    GdkWindow* gdk = gtk_widget_get_window((*w)->window);
-    if (!gdk || !gtk_widget_get_mapped((*w)->window)) return inner_size(label);
+    PageWindow* w = TRY(find(label));
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    if (!gdk || !gtk_widget_get_mapped(w->window)) return inner_size(label);
     GdkRectangle frame;
     gdk_window_get_frame_extents(gdk, &frame);
-    int scale = gtk_widget_get_scale_factor((*w)->window);
+    int scale = gtk_widget_get_scale_factor(w->window);
     return PhysicalSize{uint32_t(frame.width * scale), uint32_t(frame.height * scale)};
 }
 
 Result<PhysicalPosition> GtkApp::inner_position(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    int scale = gtk_widget_get_scale_factor((*w)->window);
-    GdkWindow* gdk = gtk_widget_get_window((*w)->content);
+    PageWindow* w = TRY(find(label));
+    int scale = gtk_widget_get_scale_factor(w->window);
+    GdkWindow* gdk = gtk_widget_get_window(w->content);
     if (!gdk) return PhysicalPosition{};
     int x = 0, y = 0;
     gdk_window_get_origin(gdk, &x, &y);
@@ -437,28 +426,25 @@ Result<PhysicalPosition> GtkApp::inner_position(const std::string& label) const 
 }
 
 Result<double> GtkApp::scale_factor(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    return double(gtk_widget_get_scale_factor((*w)->window));
+    PageWindow* w = TRY(find(label));
+    return double(gtk_widget_get_scale_factor(w->window));
 }
 
 Result<bool> GtkApp::is_visible(const std::string& label) const {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    return bool(gtk_widget_get_visible((*w)->window));
+    PageWindow* w = TRY(find(label));
+    return bool(gtk_widget_get_visible(w->window));
 }
 
 Status GtkApp::start_dragging(const std::string& label) {
-    auto w = find(label);
-    if (!w) return std::move(w).take_error();
-    if (!gtk_widget_get_visible((*w)->window))
+    PageWindow* w = TRY(find(label));
+    if (!gtk_widget_get_visible(w->window))
         return fail(fmt::format("window {} is not shown", label));
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display((*w)->window));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return fail("no pointer to drag with");
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW((*w)->window), 1, x, y, gtk_get_current_event_time());
+    gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, x, y, gtk_get_current_event_time());
     return {};
 }
 

@@ -14,21 +14,19 @@ constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 Status call_player(const std::string& player, const char* method) {
     // A player that has gone answers with an error, which is the answer.
     if (player.rfind(kMprisPrefix, 0) != 0) return fail(player + " is not a media player");
-    auto reply = call_on_session_bus(player.c_str(), kPlayerPath, kPlayerInterface, method, nullptr,
-                                     nullptr);
-    if (!reply) return std::move(reply).take_error();
+    TRY(call_on_session_bus(player.c_str(), kPlayerPath, kPlayerInterface, method, nullptr,
+                            nullptr));
     return {};
 }
 
 }  // namespace
 
 Result<std::vector<std::string>> MprisPlayers::playing() {
-    auto names = call_on_session_bus("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                     "org.freedesktop.DBus", "ListNames", nullptr, "(as)");
-    if (!names) return std::move(names).take_error();
+    auto names = TRY(call_on_session_bus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "ListNames", nullptr, "(as)"));
     std::vector<std::string> out;
     g_autoptr(GVariantIter) iter = nullptr;
-    g_variant_get(names->get(), "(as)", &iter);
+    g_variant_get(names.get(), "(as)", &iter);
     const char* name = nullptr;
     while (g_variant_iter_next(iter, "&s", &name)) {
         if (std::string_view(name).rfind(kMprisPrefix, 0) != 0) continue;
@@ -40,11 +38,11 @@ Result<std::vector<std::string>> MprisPlayers::playing() {
 
 Result<std::string> MprisPlayers::status(const std::string& player) {
     if (player.rfind(kMprisPrefix, 0) != 0) return fail(player + " is not a media player");
-    auto value = get_bus_property(player.c_str(), kPlayerPath, kPlayerInterface, "PlaybackStatus");
-    if (!value) return std::move(value).take_error();
-    if (!g_variant_is_of_type(value->get(), G_VARIANT_TYPE_STRING))
+    auto value =
+        TRY(get_bus_property(player.c_str(), kPlayerPath, kPlayerInterface, "PlaybackStatus"));
+    if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING))
         return fail(player + " answered a PlaybackStatus that is not a text");
-    return std::string(g_variant_get_string(value->get(), nullptr));
+    return std::string(g_variant_get_string(value.get(), nullptr));
 }
 
 Status MprisPlayers::pause(const std::string& player) {

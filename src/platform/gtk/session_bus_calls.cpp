@@ -42,9 +42,8 @@ Result<OwnedVariant> get_bus_property(const char* destination, const char* path,
 
 Status set_bus_property(const char* destination, const char* path, const char* interface,
                         const char* property, GVariant* value) {
-    auto reply = call_on_session_bus(destination, path, "org.freedesktop.DBus.Properties", "Set",
-                                     g_variant_new("(ssv)", interface, property, value), nullptr);
-    if (!reply) return std::move(reply).take_error();
+    TRY(call_on_session_bus(destination, path, "org.freedesktop.DBus.Properties", "Set",
+                            g_variant_new("(ssv)", interface, property, value), nullptr));
     return {};
 }
 

@@ -70,25 +70,20 @@ Result<std::vector<std::string>> HeadlessMediaPlayers::playing() {
 
 Result<std::string> HeadlessMediaPlayers::status(const std::string& player) {
     std::lock_guard lock(mutex_);
-    auto found = find(player);
-    if (!found) return std::move(found).take_error();
-    return (*found)->status;
+    return TRY(find(player))->status;
 }
 
 Status HeadlessMediaPlayers::pause(const std::string& player) {
     std::lock_guard lock(mutex_);
-    auto found = find(player);
-    if (!found) return std::move(found).take_error();
-    if ((*found)->status == "Playing") (*found)->status = "Paused";
+    auto* found = TRY(find(player));
+    if (found->status == "Playing") found->status = "Paused";
     log_.add("pause " + player);
     return {};
 }
 
 Status HeadlessMediaPlayers::play(const std::string& player) {
     std::lock_guard lock(mutex_);
-    auto found = find(player);
-    if (!found) return std::move(found).take_error();
-    (*found)->status = "Playing";
+    TRY(find(player))->status = "Playing";
     log_.add("play " + player);
     return {};
 }

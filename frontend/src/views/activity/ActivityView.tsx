@@ -6,8 +6,8 @@ import { PetPortrait } from "../../pet/Portrait";
 import { useActivity } from "../../stores/activity";
 import { settings } from "../../stores/settings";
 import { useStore } from "../../stores/store";
-import { expeditionTexts, mainTexts, useDocumentLanguage, useLanguage } from "../../texts/language";
-import type { ExpeditionTexts } from "../../texts/types";
+import { activityTexts, mainTexts, useDocumentLanguage, useLanguage } from "../../texts/language";
+import type { ActivityTexts } from "../../texts/types";
 import { BadgesTab } from "./BadgesTab";
 import { InsightsTab } from "./InsightsTab";
 import { MapTab } from "./MapTab";
@@ -18,12 +18,12 @@ import "./activity.css";
 
 const ignore = () => undefined;
 
-const tabLabel = (tab: Tab, x: ExpeditionTexts) => ({ map: x.mapTab, insights: x.insightsTab, badges: x.badgesTab })[tab];
+const tabLabel = (tab: Tab, x: ActivityTexts) => ({ map: x.mapTab, insights: x.insightsTab, badges: x.badgesTab })[tab];
 
 export function ActivityView() {
   const language = useLanguage();
   useDocumentLanguage(language);
-  const x = expeditionTexts(language);
+  const x = activityTexts(language);
   const done = mainTexts(language).closeActivity;
   const theme = useStore(settings.store, (s) => s.pixelTheme);
   const species = useStore(settings.store, (s) => s.petSpecies);

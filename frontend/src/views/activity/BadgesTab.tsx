@@ -1,9 +1,10 @@
 // BADGES: the summary with the next milestone, the note and the three groups of six.
-import type { ExpeditionTexts } from "../../texts/types";
+import type { ActivityTexts } from "../../texts/types";
 import { type ActivityModel, BADGE_TOTAL, badgeStatus, type Badge } from "./model";
-import { Card, Meter } from "./parts";
+import { Card } from "./Card";
+import { Meter } from "./Meter";
 
-function BadgeCard({ badge, x }: { badge: Badge; x: ExpeditionTexts }) {
+function BadgeCard({ badge, x }: { badge: Badge; x: ActivityTexts }) {
   return (
     <article class={`xp-badge ${badge.earned ? "xp-badge-earned" : "xp-badge-locked"}`} data-badge={badge.id}>
       <div class="xp-badge-icon" aria-hidden="true">
@@ -17,7 +18,7 @@ function BadgeCard({ badge, x }: { badge: Badge; x: ExpeditionTexts }) {
   );
 }
 
-export function BadgesTab({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
+export function BadgesTab({ model, x }: { model: ActivityModel; x: ActivityTexts }) {
   const next = model.nextBadge;
   return (
     <div class="xp-badges">

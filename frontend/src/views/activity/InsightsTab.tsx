@@ -1,6 +1,6 @@
 // INSIGHTS: daily distance, start hours and the eight-week trail.
 import { formatDuration } from "../../format/time";
-import type { ExpeditionTexts } from "../../texts/types";
+import type { ActivityTexts } from "../../texts/types";
 import {
   type ActivityModel,
   barPercent,
@@ -12,9 +12,10 @@ import {
   trailPoints,
   weekHours,
 } from "./model";
-import { Card, CardHeading, edgeOf } from "./parts";
+import { Card, CardHeading } from "./Card";
+import { edgeOf } from "./tipEdge";
 
-function DailyDistance({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
+function DailyDistance({ model, x }: { model: ActivityModel; x: ActivityTexts }) {
   const days = model.dailyDistance;
   return (
     <Card class="xp-distance">
@@ -44,7 +45,7 @@ function DailyDistance({ model, x }: { model: ActivityModel; x: ExpeditionTexts 
   );
 }
 
-function StartHours({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
+function StartHours({ model, x }: { model: ActivityModel; x: ActivityTexts }) {
   const hours = model.startHours;
   const largest = Math.max(...hours.map((b) => b.sessionCount));
   const peaks = new Set(model.peakStartHours);
@@ -75,7 +76,7 @@ function StartHours({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) 
 const percentX = (x: number) => `${(x / TRAIL_WIDTH) * 100}%`;
 const percentY = (y: number) => `${(y / TRAIL_HEIGHT) * 100}%`;
 
-function WeekTrail({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
+function WeekTrail({ model, x }: { model: ActivityModel; x: ActivityTexts }) {
   const weeks = model.weeklyTrail;
   const points = trailPoints(weeks.map((w) => w.focusSeconds));
   const hasTrail = weeks.some((w) => w.focusSeconds > 0);
@@ -136,7 +137,7 @@ function WeekTrail({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
   );
 }
 
-export function InsightsTab({ model, x }: { model: ActivityModel; x: ExpeditionTexts }) {
+export function InsightsTab({ model, x }: { model: ActivityModel; x: ActivityTexts }) {
   return (
     <div class="xp-insights">
       <DailyDistance model={model} x={x} />

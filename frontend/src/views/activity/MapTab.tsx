@@ -1,19 +1,21 @@
 // MAP: the 35-day diamond grid, the figure cards, the next camp and the buddy note.
 import { formatDuration } from "../../format/time";
 import type { ActivityData } from "../../stores/activity";
-import type { ExpeditionTexts } from "../../texts/types";
+import type { ActivityTexts } from "../../texts/types";
 import { type ActivityModel, buddyNoteText, checkpointFill, type Level } from "./model";
-import { Card, CardHeading, edgeOf, Meter } from "./parts";
+import { Card, CardHeading } from "./Card";
+import { Meter } from "./Meter";
+import { edgeOf } from "./tipEdge";
 
 const LEVELS: readonly Level[] = [0, 1, 2, 3, 4];
 
 interface TabProps {
   model: ActivityModel;
   data: ActivityData;
-  x: ExpeditionTexts;
+  x: ActivityTexts;
 }
 
-function Figure({ label, value, seconds, x }: { label: string; value: number; seconds: number; x: ExpeditionTexts }) {
+function Figure({ label, value, seconds, x }: { label: string; value: number; seconds: number; x: ActivityTexts }) {
   return (
     <Card class="xp-figure">
       <p class="xp-label">{label}</p>

@@ -2,7 +2,7 @@
 // Everything here is pure: the view passes the data and the current time.
 import { addDays, localDateKey } from "../../format/date";
 import type { ActivityData, HeatmapDay, HourlyActivityBucket } from "../../stores/activity";
-import type { BadgeGroupId, BadgeUnit, ExpeditionTexts } from "../../texts/types";
+import type { BadgeGroupId, BadgeUnit, ActivityTexts } from "../../texts/types";
 import { nextTab } from "../tabList";
 
 export type Level = 0 | 1 | 2 | 3 | 4;
@@ -219,7 +219,7 @@ export function buildActivityModel(data: ActivityData, now: Date): ActivityModel
 
 export const pad2 = (n: number) => String(n).padStart(2, "0");
 
-export function buddyNoteText(model: ActivityModel, x: ExpeditionTexts): string {
+export function buddyNoteText(model: ActivityModel, x: ActivityTexts): string {
   const note = model.buddyNote;
   if (note) {
     const delta = Math.round((note.currentWeekFocusSeconds - note.previousWeekFocusSeconds) / 60);
@@ -233,14 +233,14 @@ export function badgeFigure(value: number): string {
   return Number.isInteger(value) ? String(value) : value.toFixed(1);
 }
 
-export function badgeStatus(badge: Badge, x: ExpeditionTexts): string {
+export function badgeStatus(badge: Badge, x: ActivityTexts): string {
   const unit = x.units[badge.unit];
   return badge.earned
     ? `${x.achieved} · ${badgeFigure(badge.current)} ${unit}`
     : `${badgeFigure(badge.current)} / ${badge.target} ${unit}`;
 }
 
-export function peakHoursText(model: ActivityModel, x: ExpeditionTexts): string {
+export function peakHoursText(model: ActivityModel, x: ActivityTexts): string {
   if (model.peakStartHours.length === 0) return x.noStartHour;
   return `${model.peakStartHours.map((h) => `${pad2(h)}:00`).join(" / ")} · ${x.mostStarts}`;
 }

@@ -22,7 +22,7 @@ import {
   ROUTE_SEGMENTS,
   routeProgressOf,
 } from "./camp";
-import { awayLine, useAwayNotice } from "./away";
+import { awayLine, useAwayNotice } from "./awayNotice";
 import "./popover.css";
 
 const ignore = () => undefined;

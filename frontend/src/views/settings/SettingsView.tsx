@@ -1,45 +1,22 @@
-// The loadout: edits a working copy of the settings and saves it on request; also hosts
-// launch at login, the application status card and the automatic update-check scheduler.
-import type { ComponentChildren } from "preact";
+// The loadout: edits a working copy of the settings and saves it on request. Its window is
+// made at start, so the view also starts the automatic update checks.
 import { useEffect, useRef, useState } from "preact/hooks";
-import { invoke } from "../../bridge/client";
-import { autostartDisable, autostartEnable, autostartIsEnabled, setWindowSize } from "../../bridge/facilities";
-import { PetPortrait } from "../../pet/Portrait";
+import { setWindowSize } from "../../bridge/facilities";
 import { type AppSettings, DEFAULT_SETTINGS, pickSettings, settings } from "../../stores/settings";
 import { useStore } from "../../stores/store";
 import { timer, useTimerSubscription } from "../../stores/timer";
-import { readLastAutomaticCheck, update } from "../../stores/update";
 import { mainTexts, resolveLanguage, useDocumentLanguage } from "../../texts/language";
-import type { MainTexts } from "../../texts/types";
-import { phaseName } from "../popover/camp";
+import { followAutomaticChecks } from "../../update/automaticCheck";
 import { useShownOnce } from "../shownOnce";
 import { useTabKeys } from "../tabList";
-import { useAwayPreferences } from "./away";
-import { Dropdown, Stepper, Toggle } from "./controls";
-import {
-  activePreset,
-  clampDuration,
-  DURATIONS,
-  type DurationField,
-  HABITATS,
-  LANGUAGES,
-  modeLabel,
-  PETS,
-  PRESETS,
-  scheduleAutomaticCheck,
-  THEMES,
-  themeLabel,
-} from "./model";
+import { useAwayPreferences } from "./awayPreferences";
+import { BuddyPanel } from "./BuddyPanel";
+import { FocusPanel } from "./FocusPanel";
+import { panelId, type Tab, TAB_LABELS, tabId, TABS } from "./Panel";
+import { SystemPanel, useSystemSwitches } from "./SystemPanel";
 import "./settings.css";
 
-export type Tab = "buddy" | "focus" | "system";
-const TABS: readonly Tab[] = ["buddy", "focus", "system"];
-const TAB_LABELS: Record<Tab, keyof MainTexts> = { buddy: "buddyTab", focus: "focusTab", system: "systemTab" };
-const tabId = (tab: Tab) => `lo-tab-${tab}`;
-const panelId = (tab: Tab) => `lo-panel-${tab}`;
-
 const ignore = () => undefined;
-const requestUpdateCheck = (manual: boolean) => invoke("update_open", { manual });
 
 /**
  * The working copy follows the store while nothing is being edited; the first edit freezes
@@ -84,90 +61,6 @@ function useWorkingCopy() {
   return { draft, dirty, edit, save };
 }
 
-/**
- * A yes-or-no choice kept outside the settings record: read once when the view starts, and
- * saved at once on each toggle, `write` answering what now holds. A failed save keeps the
- * old value.
- */
-function useStoredSwitch(
-  initial: boolean,
-  read: () => Promise<boolean>,
-  write: (next: boolean) => Promise<boolean>,
-) {
-  const [state, setState] = useState({ enabled: initial, busy: true });
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    read().then(
-      (enabled) => live.current && setState({ enabled, busy: false }),
-      () => live.current && setState((s) => ({ ...s, busy: false })),
-    );
-    return () => {
-      live.current = false;
-    };
-  }, []);
-  const toggle = async () => {
-    if (state.busy) return;
-    const previous = state.enabled;
-    setState({ enabled: previous, busy: true });
-    try {
-      const enabled = await write(!previous);
-      if (live.current) setState({ enabled, busy: false });
-    } catch {
-      if (live.current) setState({ enabled: previous, busy: false });
-    }
-  };
-  return { ...state, toggle };
-}
-
-const launchAtLoginIsOn = async () => (await autostartIsEnabled()) === true;
-
-function useLaunchAtLogin() {
-  return useStoredSwitch(false, launchAtLoginIsOn, async (next) => {
-    await (next ? autostartEnable() : autostartDisable());
-    return launchAtLoginIsOn();
-  });
-}
-
-/** The desktop pet's fullscreen preference: its own key, read and saved at once by its own commands. */
-function useHideForFullscreen() {
-  return useStoredSwitch(
-    true,
-    async () => (await invoke<boolean>("desktop_pet_fullscreen_get")) !== false,
-    async (hides) => (await invoke<boolean>("desktop_pet_fullscreen_set", { hides })) !== false,
-  );
-}
-
-/** The quiet focus preferences: keys of their own, read and saved at once through one pair of commands. */
-type QuietPreference = "quietFocus" | "pauseMusic" | "playSounds";
-const QUIET_PREFERENCES: readonly QuietPreference[] = ["quietFocus", "pauseMusic", "playSounds"];
-const QUIET_DEFAULTS: Record<QuietPreference, boolean> = { quietFocus: false, pauseMusic: false, playSounds: true };
-
-function useQuietPreference(key: QuietPreference) {
-  const fallback = QUIET_DEFAULTS[key];
-  const stored = (answer: Record<string, unknown> | null) =>
-    typeof answer?.[key] === "boolean" ? (answer[key] as boolean) : fallback;
-  return useStoredSwitch(
-    fallback,
-    async () => stored(await invoke<Record<string, unknown>>("quiet_focus_get")),
-    async (next) => stored(await invoke<Record<string, unknown>>("quiet_focus_set", { [key]: next })),
-  );
-}
-
-/** One automatic check 10 s after the saved settings allow it, at most once a day. */
-function useAutomaticUpdateChecks() {
-  const hasLoadedSettings = useStore(settings.store, (s) => s.hasLoadedSettings);
-  const autoCheckUpdates = useStore(settings.store, (s) => s.autoCheckUpdates);
-  useEffect(
-    () =>
-      scheduleAutomaticCheck(
-        { hasLoadedSettings, autoCheckUpdates },
-        { lastCheckAt: () => readLastAutomaticCheck(), now: Date.now, request: () => requestUpdateCheck(false) },
-      ),
-    [hasLoadedSettings, autoCheckUpdates],
-  );
-}
-
 export function SettingsView() {
   const { draft, dirty, edit, save } = useWorkingCopy();
   const [tab, setTab] = useState<Tab>("buddy");
@@ -175,16 +68,10 @@ export function SettingsView() {
   const isSaving = useStore(settings.store, (s) => s.isSaving);
   const error = useStore(settings.store, (s) => s.error);
   const phase = useStore(timer.store, (s) => s.phase);
-  const login = useLaunchAtLogin();
-  const fullscreen = useHideForFullscreen();
-  const quiet = {
-    quietFocus: useQuietPreference("quietFocus"),
-    pauseMusic: useQuietPreference("pauseMusic"),
-    playSounds: useQuietPreference("playSounds"),
-  };
+  const switches = useSystemSwitches();
   const away = useAwayPreferences();
   useTimerSubscription();
-  useAutomaticUpdateChecks();
+  useEffect(() => followAutomaticChecks(), []);
   const shown = useShownOnce();
 
   useEffect(() => {
@@ -233,7 +120,7 @@ export function SettingsView() {
           <>
             <BuddyPanel t={t} draft={draft} edit={edit} petName={petName} phase={phase} selected={tab} />
             <FocusPanel t={t} draft={draft} edit={edit} petName={petName} selected={tab} away={away} />
-            <SystemPanel t={t} draft={draft} edit={edit} login={login} fullscreen={fullscreen} quiet={quiet} selected={tab} />
+            <SystemPanel t={t} draft={draft} edit={edit} switches={switches} selected={tab} />
           </>
         )}
       </main>
@@ -255,277 +142,6 @@ export function SettingsView() {
           {isSaving ? t.saving : t.save}
         </button>
       </footer>
-    </div>
-  );
-}
-
-interface PanelProps {
-  t: MainTexts;
-  draft: AppSettings;
-  edit: (patch: Partial<AppSettings>) => void;
-  selected: Tab;
-}
-
-/** One tab's panel; all three exist at once and only the selected one is shown. */
-function Panel({ tab, selected, children }: { tab: Tab; selected: Tab; children: ComponentChildren }) {
-  return (
-    <section class="lo-panel" role="tabpanel" id={panelId(tab)} aria-labelledby={tabId(tab)} hidden={tab !== selected}>
-      {children}
-    </section>
-  );
-}
-
-function BuddyPanel({ t, draft, edit, petName, phase, selected }: PanelProps & { petName: string; phase: string }) {
-  return (
-    <Panel tab="buddy" selected={selected}>
-      <div class="lo-stage">
-        <PetPortrait species={draft.petSpecies} behavior="idle" class="lo-stage-pet" label={t.buddyPreview(petName)} />
-        <div class="lo-stage-texts">
-          <p class="lo-stage-camp">{t.buddyCamp(petName)}</p>
-          <p class="lo-stage-line">{t.previewModeAndPhase(modeLabel(t, draft.displayMode), phaseName(t, phase))}</p>
-          <p class="lo-stage-line">{t.previewTheme(themeLabel(t, draft.pixelTheme))}</p>
-        </div>
-      </div>
-
-      <h2 class="lo-heading">{t.buddyRoster}</h2>
-      <div class="lo-pets" role="group" aria-label={t.petChoices}>
-        {PETS.map((species) => {
-          const name = t.petNames[species];
-          return (
-            <button
-              type="button"
-              class={draft.petSpecies === species ? "lo-pet is-selected" : "lo-pet"}
-              aria-label={name}
-              aria-pressed={draft.petSpecies === species}
-              data-tip={name}
-              onClick={() => edit({ petSpecies: species })}
-            >
-              <PetPortrait species={species} behavior="idle" class="lo-pet-canvas" />
-            </button>
-          );
-        })}
-      </div>
-
-      <h2 class="lo-heading">{t.worldPalette}</h2>
-      <div class="lo-swatches" role="group" aria-label={t.pixelTheme}>
-        {THEMES.map(({ value, swatch }) => (
-          <button
-            type="button"
-            class={draft.pixelTheme === value ? "lo-swatch is-selected" : "lo-swatch"}
-            style={{ background: swatch }}
-            aria-label={t.themeLabels[value]}
-            aria-pressed={draft.pixelTheme === value}
-            title={t.themeLabels[value]}
-            onClick={() => edit({ pixelTheme: value })}
-          />
-        ))}
-      </div>
-
-      <h2 class="lo-heading">{t.habitat}</h2>
-      <div class="lo-habitats" role="group" aria-label={t.displayMode}>
-        {HABITATS.map(({ value, icon, label }) => (
-          <button
-            type="button"
-            class={draft.displayMode === value ? "lo-habitat is-selected" : "lo-habitat"}
-            aria-pressed={draft.displayMode === value}
-            onClick={() => edit({ displayMode: value })}
-          >
-            <span class="lo-habitat-icon" aria-hidden="true">
-              {icon}
-            </span>
-            <span>{t[label] as string}</span>
-          </button>
-        ))}
-      </div>
-
-      <Slider t={t} label={t.petSpeed} min={0} max={100} value={draft.petSpeed} onChange={(v) => edit({ petSpeed: v })} />
-      <Slider t={t} label={t.petOpacity} min={20} max={100} value={draft.petOpacity} onChange={(v) => edit({ petOpacity: v })} />
-    </Panel>
-  );
-}
-
-function Slider(props: { t: MainTexts; label: string; min: number; max: number; value: number; onChange: (value: number) => void }) {
-  const percent = Math.max(0, Math.min(100, props.value));
-  return (
-    <div class="lo-slider">
-      <div class="lo-slider-head">
-        <h2 class="lo-heading">{props.label}</h2>
-        <span class="lo-slider-value">{props.t.percent(props.value)}</span>
-      </div>
-      <div class="lo-slider-track">
-        <span class="lo-slider-fill" style={{ width: `${percent}%` }} />
-        <input
-          type="range"
-          aria-label={props.label}
-          min={props.min}
-          max={props.max}
-          step={1}
-          value={props.value}
-          onInput={(event) => props.onChange(Number((event.currentTarget as HTMLInputElement).value))}
-        />
-      </div>
-    </div>
-  );
-}
-
-function FocusPanel({
-  t,
-  draft,
-  edit,
-  petName,
-  selected,
-  away,
-}: PanelProps & { petName: string; away: ReturnType<typeof useAwayPreferences> }) {
-  const preset = activePreset(draft);
-  const propose = (field: DurationField, max: number) => (value: number | string) => edit({ [field]: clampDuration(value, max) });
-  return (
-    <Panel tab="focus" selected={selected}>
-      <div class="lo-stage lo-stage-focus">
-        <PetPortrait species={draft.petSpecies} behavior="walk" class="lo-stage-pet" label={t.buddyPreview(petName)} />
-        <div class="lo-stage-texts">
-          <p class="lo-stage-camp">{t.focusRulesPreview}</p>
-          <p class="lo-stage-line">{t.focusWorkAndRest(draft.focusMinutes, draft.shortBreakMinutes)}</p>
-          <p class="lo-stage-line">{t.focusLongBreakEvery(draft.longBreakInterval)}</p>
-        </div>
-      </div>
-
-      <h2 class="lo-heading">{t.focusPresets}</h2>
-      <div class="lo-presets">
-        {PRESETS.map(({ id, label, set }) => (
-          <button
-            type="button"
-            class={preset === id ? "lo-preset is-selected" : "lo-preset"}
-            aria-pressed={preset === id}
-            onClick={() => edit({ ...set })}
-          >
-            {t[label] as string}
-          </button>
-        ))}
-        <button type="button" class={preset === "custom" ? "lo-preset is-selected" : "lo-preset"} aria-pressed={preset === "custom"}>
-          {t.customPreset}
-        </button>
-      </div>
-
-      <h2 class="lo-heading">{t.journeyRules}</h2>
-      <div class="lo-rules">
-        {DURATIONS.map(({ field, label, max }) => (
-          <div class="lo-card lo-rule">
-            <span class="lo-rule-label">{t[label] as string}</span>
-            <Stepper
-              label={t[label] as string}
-              downLabel={t.stepDown(t[label] as string)}
-              upLabel={t.stepUp(t[label] as string)}
-              value={draft[field]}
-              max={max}
-              onPropose={propose(field, max)}
-            />
-          </div>
-        ))}
-      </div>
-
-      <div class="lo-card lo-row">
-        <span class="lo-row-label">{t.notifications}</span>
-        <Toggle label={t.notifications} on={draft.notificationsEnabled} onToggle={() => edit({ notificationsEnabled: !draft.notificationsEnabled })} />
-      </div>
-
-      <div class="lo-card lo-row">
-        <span class="lo-row-label">{t.pauseWhenAway}</span>
-        <Toggle label={t.pauseWhenAway} on={away.pauseWhenAway} disabled={away.busy} onToggle={away.togglePause} />
-      </div>
-      <div class="lo-card lo-rule lo-away-minutes">
-        <span class="lo-rule-label">{t.awayMinutes}</span>
-        <Stepper
-          label={t.awayMinutes}
-          downLabel={t.stepDown(t.awayMinutes)}
-          upLabel={t.stepUp(t.awayMinutes)}
-          value={away.awayMinutes}
-          max={30}
-          onPropose={away.proposeMinutes}
-        />
-      </div>
-    </Panel>
-  );
-}
-
-function SystemPanel({
-  t,
-  draft,
-  edit,
-  login,
-  fullscreen,
-  quiet,
-  selected,
-}: PanelProps & {
-  login: { enabled: boolean; busy: boolean; toggle: () => Promise<void> };
-  fullscreen: { enabled: boolean; busy: boolean; toggle: () => Promise<void> };
-  quiet: Record<QuietPreference, { enabled: boolean; busy: boolean; toggle: () => Promise<void> }>;
-}) {
-  const languages = LANGUAGES.map((value) => ({ value, label: t.languageLabels[value] }));
-  return (
-    <Panel tab="system" selected={selected}>
-      <div class="lo-card lo-rows">
-        <div class="lo-row">
-          <span class="lo-row-label">{t.language}</span>
-          <Dropdown label={t.language} value={draft.language} options={languages} onSelect={(v) => edit({ language: v as AppSettings["language"] })} />
-        </div>
-        <div class="lo-row">
-          <span class="lo-row-label">{t.launchAtLogin}</span>
-          <Toggle label={t.launchAtLogin} on={login.enabled} disabled={login.busy} onToggle={() => void login.toggle()} />
-        </div>
-        <div class="lo-row">
-          <span class="lo-row-label">{t.desktopCountdown}</span>
-          <Toggle
-            label={t.desktopCountdown}
-            on={draft.showDesktopPetCountdown}
-            onToggle={() => edit({ showDesktopPetCountdown: !draft.showDesktopPetCountdown })}
-          />
-        </div>
-        <div class="lo-row">
-          <span class="lo-row-label">{t.hideForFullscreen}</span>
-          <Toggle label={t.hideForFullscreen} on={fullscreen.enabled} disabled={fullscreen.busy} onToggle={() => void fullscreen.toggle()} />
-        </div>
-        <div class="lo-row">
-          <span class="lo-row-label">{t.autoCheckUpdates}</span>
-          <Toggle label={t.autoCheckUpdates} on={draft.autoCheckUpdates} onToggle={() => edit({ autoCheckUpdates: !draft.autoCheckUpdates })} />
-        </div>
-        {QUIET_PREFERENCES.map((key) => (
-          <div class="lo-row" key={key}>
-            <span class="lo-row-label">{t[key]}</span>
-            <Toggle label={t[key]} on={quiet[key].enabled} disabled={quiet[key].busy} onToggle={() => void quiet[key].toggle()} />
-          </div>
-        ))}
-      </div>
-      <ApplicationStatus t={t} />
-    </Panel>
-  );
-}
-
-function ApplicationStatus({ t }: { t: MainTexts }) {
-  const version = useStore(update.store, (s) => s.currentVersion);
-  const available = useStore(update.store, (s) => s.availability);
-  useEffect(() => {
-    void update.loadCurrentVersion();
-    return update.followAvailability();
-  }, []);
-  const check = () => void requestUpdateCheck(true).catch(ignore);
-  return (
-    <div class="lo-card lo-app">
-      <div class="lo-app-head">
-        <div>
-          <h2 class="lo-heading">{t.applicationStatus}</h2>
-          <p class="lo-app-version">{t.appVersion(version)}</p>
-        </div>
-        <button type="button" class="lo-round" aria-label={t.checkForUpdates} onClick={check}>
-          {t.checkForUpdatesIcon}
-        </button>
-      </div>
-      <div class="lo-app-status" role="status" aria-live="polite" data-status={available ? "available" : "idle"}>
-        <span class="lo-app-dot" aria-hidden="true" />
-        <span>{available ? t.updateAvailable(available.version) : t.updateIdle}</span>
-      </div>
-      <button type="button" class="lo-wide" onClick={check}>
-        {t.checkForUpdates}
-      </button>
     </div>
   );
 }

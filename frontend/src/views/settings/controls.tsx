@@ -1,5 +1,6 @@
-// Small controls of the loadout: switch, drop-down and the duration stepper.
+// Small controls of the loadout: switch, drop-down, the duration stepper and the slider.
 import { useEffect, useRef, useState } from "preact/hooks";
+import type { MainTexts } from "../../texts/types";
 
 let nextId = 0;
 const useId = (prefix: string) => useRef(`${prefix}-${++nextId}`).current;
@@ -155,6 +156,31 @@ export function Stepper(props: {
       <button type="button" class="lo-step" aria-label={props.upLabel} onClick={() => props.onPropose(props.value + 1)}>
         +
       </button>
+    </div>
+  );
+}
+
+/** A percentage range with its value shown beside its heading. */
+export function Slider(props: { t: MainTexts; label: string; min: number; max: number; value: number; onChange: (value: number) => void }) {
+  const percent = Math.max(0, Math.min(100, props.value));
+  return (
+    <div class="lo-slider">
+      <div class="lo-slider-head">
+        <h2 class="lo-heading">{props.label}</h2>
+        <span class="lo-slider-value">{props.t.percent(props.value)}</span>
+      </div>
+      <div class="lo-slider-track">
+        <span class="lo-slider-fill" style={{ width: `${percent}%` }} />
+        <input
+          type="range"
+          aria-label={props.label}
+          min={props.min}
+          max={props.max}
+          step={1}
+          value={props.value}
+          onInput={(event) => props.onChange(Number((event.currentTarget as HTMLInputElement).value))}
+        />
+      </div>
     </div>
   );
 }

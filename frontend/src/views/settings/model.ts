@@ -1,5 +1,4 @@
-// The loadout's rules: duration limits, presets, the choices offered, and when the
-// automatic update check is due.
+// The loadout's rules: duration limits, presets and the choices offered.
 import { type AppLanguage, type AppSettings, type DisplayMode, PET_SPECIES, type PetSpecies, type PixelTheme } from "../../stores/settings";
 import type { MainTexts } from "../../texts/types";
 
@@ -63,28 +62,4 @@ export function modeLabel(t: MainTexts, mode: string): string {
 /** The theme's label, or the raw value for a theme the tables do not know. */
 export function themeLabel(t: MainTexts, theme: string): string {
   return Object.prototype.hasOwnProperty.call(t.themeLabels, theme) ? t.themeLabels[theme as PixelTheme] : theme;
-}
-
-// ---- automatic update checks ------------------------------------------------
-
-export const AUTOMATIC_CHECK_INTERVAL_MS = 86_400_000;
-export const AUTOMATIC_CHECK_DELAY_MS = 10_000;
-
-/** Due when never checked or the last automatic check is at least a day old. */
-export function isAutomaticCheckDue(lastCheckAt: number | null, nowMs: number): boolean {
-  return lastCheckAt === null || nowMs - lastCheckAt >= AUTOMATIC_CHECK_INTERVAL_MS;
-}
-
-/**
- * Schedules one automatic check 10 s out when the saved settings have loaded, allow it and it
- * is due. Returns the cancel for when the inputs change or the page ends.
- */
-export function scheduleAutomaticCheck(
-  inputs: { hasLoadedSettings: boolean; autoCheckUpdates: boolean },
-  deps: { lastCheckAt: () => number | null; now: () => number; request: () => Promise<unknown> },
-): () => void {
-  if (!inputs.hasLoadedSettings || !inputs.autoCheckUpdates) return () => undefined;
-  if (!isAutomaticCheckDue(deps.lastCheckAt(), deps.now())) return () => undefined;
-  const id = setTimeout(() => void deps.request().catch(() => undefined), AUTOMATIC_CHECK_DELAY_MS);
-  return () => clearTimeout(id);
 }
