@@ -243,7 +243,7 @@ TEST(PetSprite, WalkingBlinksEverySeventhFrame) {
     }
 }
 
-TEST(PetSprite, MenuBarWalkCrossesTheStripAndIsCutAtItsEdge) {
+TEST(PetSprite, TrayWalkCrossesTheStripAndIsCutAtItsEdge) {
     const int offsets[] = {0, 6, 12, 18, 24, 0};
     for (uint64_t n = 0; n < 12; ++n) {
         auto frame = pet_rgba_frame(PetSpecies::Fox, PetBehavior::Walk, n, std::nullopt,
