@@ -51,14 +51,14 @@ struct History {
     platform::headless::HeadlessApp app{dir.path() / "config", dir.path() / "data"};
 
     History() {
-        auto db = data::open_store(app);
+        auto db = history::open_store(app);
         if (!db || !db->execute_batch("BEGIN").ok()) std::abort();
         // Sessions are stored in the order they happen, as the timer worker writes them.
         std::mt19937 rng(20250307);
         std::uniform_int_distribution<int> day(0, kDays - 1);
         std::uniform_int_distribution<int> minute_of_day(6 * 60, 23 * 60 + 59);
         std::uniform_int_distribution<int> summer(0, 1);
-        std::vector<std::pair<data::SysNanos, std::chrono::hours>> starts;
+        std::vector<std::pair<history::SysNanos, std::chrono::hours>> starts;
         for (int i = 0; i < kSessions; ++i) {
             const auto offset = std::chrono::hours(summer(rng) ? 2 : 1);
             starts.emplace_back((kFirstDay + date::days{day(rng)}).time_since_epoch() +
@@ -67,10 +67,10 @@ struct History {
         }
         std::sort(starts.begin(), starts.end());
         for (const auto& [start, offset] : starts) {
-            const data::SysNanos end = start + std::chrono::seconds(1500);
-            auto row = data::insert_completed_session(
-                *db,
-                {data::format_rfc3339(start, offset), data::format_rfc3339(end, offset), 1500});
+            const history::SysNanos end = start + std::chrono::seconds(1500);
+            auto row = history::insert_completed_session(
+                *db, {history::format_rfc3339(start, offset), history::format_rfc3339(end, offset),
+                      1500});
             if (!row) std::abort();
         }
         if (!db->execute_batch("COMMIT").ok()) std::abort();
@@ -89,12 +89,12 @@ History& history() {
 }
 
 Json range(int days) {
-    return Json{{"startDate", data::format_date_key(kToday - date::days{days - 1})},
-                {"endDate", data::format_date_key(kToday)}};
+    return Json{{"startDate", history::format_date_key(kToday - date::days{days - 1})},
+                {"endDate", history::format_date_key(kToday)}};
 }
 
 Json today() {
-    return Json{{"today", data::format_date_key(kToday)}};
+    return Json{{"today", history::format_date_key(kToday)}};
 }
 
 void BM_ActivityViewCommands(benchmark::State& state) {
@@ -128,7 +128,7 @@ BENCHMARK_CAPTURE(BM_Command, heatmap_100_years, "focus_heatmap", range(36500))
 
 void BM_OpenStore(benchmark::State& state) {
     History& h = history();
-    for (auto _ : state) benchmark::DoNotOptimize(data::open_store(h.app).ok());
+    for (auto _ : state) benchmark::DoNotOptimize(history::open_store(h.app).ok());
 }
 BENCHMARK(BM_OpenStore)->Unit(benchmark::kMicrosecond);
 
@@ -230,7 +230,7 @@ class ShellQuery {
     }
 
     std::optional<size_t> program_rows(const std::filesystem::path& db) const {
-        auto connection = data::Connection::open_read_only(db.string());
+        auto connection = history::Connection::open_read_only(db.string());
         if (!connection) return std::nullopt;
         auto stmt = connection->prepare(sql_);
         if (!stmt) return std::nullopt;
@@ -355,11 +355,11 @@ constexpr int kRounds = 7;
 
 bool check_budgets() {
     History& h = history();
-    const auto db = *data::database_path(h.app);
+    const auto db = *history::database_path(h.app);
     const auto dir = h.dir.path();
-    const std::string first_of_weeks = data::format_date_key(kToday - date::days{83});
-    const std::string first_of_years = data::format_date_key(kToday - date::days{kDays - 1});
-    const std::string last = data::format_date_key(kToday);
+    const std::string first_of_weeks = history::format_date_key(kToday - date::days{83});
+    const std::string first_of_years = history::format_date_key(kToday - date::days{kDays - 1});
+    const std::string last = history::format_date_key(kToday);
     struct Command {
         const char* label;
         const char* cmd;
@@ -370,17 +370,17 @@ bool check_budgets() {
         {"focus_heatmap, 84 days",
          "focus_heatmap",
          range(84),
-         {data::queries::kDayTotalsBetween, {first_of_weeks, last}}},
+         {history::queries::kDayTotalsBetween, {first_of_weeks, last}}},
         {"focus_hourly_summary, 84 days",
          "focus_hourly_summary",
          range(84),
-         {data::queries::kHourlyRows, {first_of_weeks, last}}},
-        {"focus_streak", "focus_streak", today(), {data::queries::kFocusDates, {}}},
-        {"focus_statistics", "focus_statistics", today(), {data::queries::kAllDayTotals, {}}},
+         {history::queries::kHourlyRows, {first_of_weeks, last}}},
+        {"focus_streak", "focus_streak", today(), {history::queries::kFocusDates, {}}},
+        {"focus_statistics", "focus_statistics", today(), {history::queries::kAllDayTotals, {}}},
         {"focus_heatmap, 3,650 days",
          "focus_heatmap",
          range(kDays),
-         {data::queries::kDayTotalsBetween, {first_of_years, last}}},
+         {history::queries::kDayTotalsBetween, {first_of_years, last}}},
     };
     // What the rounds gather for each command, in the same order.
     struct Measured {

@@ -1,6 +1,6 @@
 #include "activity/activity.h"
 
-namespace tandlet::window {
+namespace tandlet::activity {
 
 namespace {
 
@@ -26,13 +26,13 @@ Status activity_hide(platform::App& app) {
     return {};
 }
 
-void register_activity_commands(app::CommandTable& table) {
-    table.add("activity_open", [](const app::CommandContext& ctx) -> Result<Json> {
-        return app::null_reply(activity_open(ctx.app));
+void register_activity_commands(command::CommandTable& table) {
+    table.add("activity_open", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(activity_open(ctx.app));
     });
-    table.add("activity_hide", [](const app::CommandContext& ctx) -> Result<Json> {
-        return app::null_reply(activity_hide(ctx.app));
+    table.add("activity_hide", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(activity_hide(ctx.app));
     });
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::activity

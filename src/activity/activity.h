@@ -6,13 +6,13 @@
 #include "common/windows.h"
 #include "platform/platform.h"
 
-namespace tandlet::window {
+namespace tandlet::activity {
 
 // Hides the popover when it exists, then shows and focuses the activity window. Main thread.
 Status activity_open(platform::App& app);
 // Hides the activity window. Main thread.
 Status activity_hide(platform::App& app);
 
-void register_activity_commands(app::CommandTable& table);
+void register_activity_commands(command::CommandTable& table);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::activity

@@ -50,66 +50,68 @@ Json size_json(platform::PhysicalSize s) {
     return Json{{"width", s.width}, {"height", s.height}};
 }
 
-CommandTable built_in_facilities() {
-    CommandTable t;
-    t.add("event:emit", [](const CommandContext& ctx) -> Result<Json> {
+command::CommandTable built_in_facilities() {
+    command::CommandTable t;
+    t.add("event:emit", [](const command::CommandContext& ctx) -> Result<Json> {
         auto event = TRY(ctx.string_arg("event"));
         TRY(publishable_by_page(ctx.command, event));
         Json payload = ctx.args.is_object() ? ctx.args.value("payload", Json(nullptr)) : Json();
-        return null_reply(ctx.app.emit(event, payload));
+        return command::null_reply(ctx.app.emit(event, payload));
     });
-    t.add("event:emit_to", [](const CommandContext& ctx) -> Result<Json> {
+    t.add("event:emit_to", [](const command::CommandContext& ctx) -> Result<Json> {
         auto target = TRY(ctx.string_arg("target"));
         auto event = TRY(ctx.string_arg("event"));
         TRY(publishable_by_page(ctx.command, event));
         Json payload = ctx.args.value("payload", Json(nullptr));
-        return null_reply(ctx.app.emit(event, payload, target));
+        return command::null_reply(ctx.app.emit(event, payload, target));
     });
     // Which events a page is sent is the desktop bridge's business; here they are only
     // checked, and a back end that sends every event to every page has nothing to record.
     for (const char* name : {"event:listen", "event:unlisten"}) {
-        t.add(name, [](const CommandContext& ctx) -> Result<Json> {
+        t.add(name, [](const command::CommandContext& ctx) -> Result<Json> {
             TRY(ctx.string_arg("event"));
             return Json(nullptr);
         });
     }
-    t.add("app:version", [](const CommandContext&) -> Result<Json> { return identity::kVersion; });
-    t.add("app:name", [](const CommandContext&) -> Result<Json> { return identity::kName; });
-    t.add("window:start_dragging", [](const CommandContext& ctx) -> Result<Json> {
-        return null_reply(ctx.app.start_dragging(ctx.window));
+    t.add("app:version",
+          [](const command::CommandContext&) -> Result<Json> { return identity::kVersion; });
+    t.add("app:name",
+          [](const command::CommandContext&) -> Result<Json> { return identity::kName; });
+    t.add("window:start_dragging", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(ctx.app.start_dragging(ctx.window));
     });
-    t.add("window:inner_position", [](const CommandContext& ctx) -> Result<Json> {
+    t.add("window:inner_position", [](const command::CommandContext& ctx) -> Result<Json> {
         auto p = TRY(ctx.app.inner_position(ctx.window));
         return position_json(p);
     });
-    t.add("window:inner_size", [](const CommandContext& ctx) -> Result<Json> {
+    t.add("window:inner_size", [](const command::CommandContext& ctx) -> Result<Json> {
         auto s = TRY(ctx.app.inner_size(ctx.window));
         return size_json(s);
     });
-    t.add("window:scale_factor", [](const CommandContext& ctx) -> Result<Json> {
+    t.add("window:scale_factor", [](const command::CommandContext& ctx) -> Result<Json> {
         auto s = TRY(ctx.app.scale_factor(ctx.window));
         return s;
     });
-    t.add("autostart:is_enabled", [](const CommandContext& ctx) -> Result<Json> {
+    t.add("autostart:is_enabled", [](const command::CommandContext& ctx) -> Result<Json> {
         auto enabled = TRY(ctx.app.autostart().is_enabled());
         return enabled;
     });
-    t.add("autostart:enable", [](const CommandContext& ctx) -> Result<Json> {
-        return null_reply(ctx.app.autostart().enable());
+    t.add("autostart:enable", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(ctx.app.autostart().enable());
     });
-    t.add("autostart:disable", [](const CommandContext& ctx) -> Result<Json> {
-        return null_reply(ctx.app.autostart().disable());
+    t.add("autostart:disable", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(ctx.app.autostart().disable());
     });
-    t.add("opener:open_url", [](const CommandContext& ctx) -> Result<Json> {
+    t.add("opener:open_url", [](const command::CommandContext& ctx) -> Result<Json> {
         auto url = TRY(ctx.string_arg("url"));
         if (!openable_url(url))
             return fail(ErrorKind::Refused,
                         fmt::format("Refusing to open {}: only web, mail and telephone links "
                                     "are opened",
                                     url));
-        return null_reply(ctx.app.open_url(url));
+        return command::null_reply(ctx.app.open_url(url));
     });
-    t.add("process:restart", [](const CommandContext& ctx) -> Result<Json> {
+    t.add("process:restart", [](const command::CommandContext& ctx) -> Result<Json> {
         ctx.app.restart();
         return Json(nullptr);
     });
@@ -119,12 +121,13 @@ CommandTable built_in_facilities() {
 // Managed state: the facilities an application added to the built-in ones.
 struct AddedFacilities {
     std::mutex mutex;
-    CommandTable table;
+    command::CommandTable table;
 };
 
 }  // namespace
 
-void register_facility(platform::App& app, const std::string& name, CommandHandler handler) {
+void register_facility(platform::App& app, const std::string& name,
+                       command::CommandHandler handler) {
     if (!app.state<AddedFacilities>()) app.manage(std::make_shared<AddedFacilities>());
     AddedFacilities& added = app.required_state<AddedFacilities>();
     std::lock_guard lock(added.mutex);
@@ -136,17 +139,17 @@ Result<Json> invoke_facility(platform::App& app, const std::string& window, cons
     if (!facility_granted(window, name))
         return fail(ErrorKind::Refused,
                     fmt::format("{} not allowed: the window's capability does not grant it", name));
-    static const CommandTable built_in = built_in_facilities();
-    CommandHandler handler;
-    if (const CommandHandler* found = built_in.find(name)) {
+    static const command::CommandTable built_in = built_in_facilities();
+    command::CommandHandler handler;
+    if (const command::CommandHandler* found = built_in.find(name)) {
         handler = *found;
     } else if (auto* added = app.state<AddedFacilities>()) {
         std::lock_guard lock(added->mutex);
-        if (const CommandHandler* own = added->table.find(name)) handler = *own;
+        if (const command::CommandHandler* own = added->table.find(name)) handler = *own;
     }
     if (!handler)
         return fail(ErrorKind::NotFound, fmt::format("{} is not available in this build", name));
-    CommandContext ctx(app, window, name, args);
+    command::CommandContext ctx(app, window, name, args);
     return handler(ctx);
 }
 

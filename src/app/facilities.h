@@ -8,7 +8,8 @@
 namespace tandlet::app {
 
 // Adds a facility implementation to this application (the updater registers its own).
-void register_facility(platform::App& app, const std::string& name, CommandHandler handler);
+void register_facility(platform::App& app, const std::string& name,
+                       command::CommandHandler handler);
 
 // A facility for a window's page: refused unless the window table grants it to that window.
 Result<Json> invoke_facility(platform::App& app, const std::string& window, const std::string& name,

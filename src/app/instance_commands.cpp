@@ -1,7 +1,7 @@
 #include "app/instance_commands.h"
 
 #include "app/page_requests.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 #include "tray/tray.h"
 #include "tray/tray_popover.h"
 
@@ -63,26 +63,26 @@ InstanceReply run_instance_command(platform::App& app, InstanceCommand command) 
         if (!snapshot) return {1, "", snapshot.error()};
         return {0, snapshot_line(*snapshot), ""};
     }
-    window::handle_tray_menu_event(app, route.menu_item);
+    tray::handle_tray_menu_event(app, route.menu_item);
     return {};
 }
 
 void present_popover(platform::App& app, platform::LogicalPosition pointer) {
-    window::open_popover_at(app, pointer);
+    tray::open_popover_at(app, pointer);
 }
 
 Status use_popover_as_window(platform::App& app) {
     if (!app.has_window(kPopoverLabel))
-        if (Status created = window::create_popover(app); !created) return created;
+        if (Status created = tray::create_popover(app); !created) return created;
     app.set_focus_handler(kPopoverLabel, {});
-    window::register_hide_on_close(app, kPopoverLabel);
+    tray::register_hide_on_close(app, kPopoverLabel);
     return {};
 }
 
 void use_popover_as_popover(platform::App& app) {
     if (!app.has_window(kPopoverLabel)) return;
     app.set_close_handler(kPopoverLabel, {});
-    window::register_hide_popover_on_focus_loss(app, kPopoverLabel);
+    tray::register_hide_popover_on_focus_loss(app, kPopoverLabel);
 }
 
 }  // namespace tandlet::app

@@ -15,21 +15,21 @@
 #include "history/commands.h"
 #include "quiet_focus/preferences.h"
 #include "settings/settings_commands.h"
-#include "timer/commands.h"
-#include "update/update.h"
+#include "timer/timer_service.h"
+#include "update_window/update.h"
 
 namespace tandlet::app {
 
-const CommandTable& application_commands() {
-    static const CommandTable table = [] {
-        CommandTable t;
+const command::CommandTable& application_commands() {
+    static const command::CommandTable table = [] {
+        command::CommandTable t;
         timer::register_timer_commands(t);
-        data::register_data_commands(t);
-        system::register_appearance_commands(t);
-        window::register_activity_commands(t);
-        window::register_notch_commands(t);
-        window::register_settings_commands(t);
-        window::register_update_commands(t);
+        history::register_data_commands(t);
+        appearance::register_appearance_commands(t);
+        activity::register_activity_commands(t);
+        display_mode::register_notch_commands(t);
+        settings::register_settings_commands(t);
+        update_window::register_update_commands(t);
         desktop_pet::register_fullscreen_preference_commands(t);
         quiet_focus::register_quiet_focus_commands(t);
         away::register_away_preference_commands(t);
@@ -45,7 +45,7 @@ Result<Json> handle_page_request(platform::App& app, const std::string& window,
     try {
         if (command.find(':') != std::string::npos)
             return invoke_facility(app, window, command, args);
-        return dispatch_command(application_commands(), app, window, command, args);
+        return command::dispatch_command(application_commands(), app, window, command, args);
     } catch (const std::exception& e) {
         return fail(fmt::format("command {} failed: {}", command, e.what()));
     }

@@ -10,7 +10,7 @@
 namespace tandlet::app {
 
 // The application commands, built once.
-const CommandTable& application_commands();
+const command::CommandTable& application_commands();
 
 // A page request run now, on the calling thread: a facility when the name holds a colon,
 // else a command.

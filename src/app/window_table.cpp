@@ -5,19 +5,19 @@
 
 #include "common/windows.h"
 #include "tray/tray_popover.h"
-#include "update/update.h"
+#include "update_window/update.h"
 
 namespace tandlet::app {
 
 const std::vector<platform::WindowSpec>& window_table() {
     // label, title, page, width, height, at start, decorations, transparent, on top, skip
-    // taskbar, hidden by Escape, page load. No Linux display reports a notch, and the native
-    // desktop pet takes the pet window's place: neither window ever shows, so neither gets a
+    // taskbar, hidden by Escape, page load. No Linux display reports a notch, and the desktop
+    // pet's panel takes the pet window's place: neither window ever shows, so neither gets a
     // page. The activity page has nothing to do until it is seen. The windows that a feature
     // makes when it first needs them are described by that feature.
     using platform::PageLoad;
     static const std::vector<platform::WindowSpec> table = {
-        window::popover_window_spec(),
+        tray::popover_window_spec(),
         {kPetLabel, "Tandlet Pet", "index.html?window=pet", 120, 120, true, false, true, true, true,
          false, PageLoad::Never},
         {kNotchLabel, "Tandlet Notch", "index.html?window=notch", 240, 64, true, false, true, true,
@@ -26,7 +26,7 @@ const std::vector<platform::WindowSpec>& window_table() {
          false, false, false, false, PageLoad::AtCreation},
         {kActivityLabel, "Tandlet Activity", "index.html?window=activity", 680, 850, true, true,
          false, false, false, false, PageLoad::OnFirstShow},
-        window::update_window_spec(),
+        update_window::update_window_spec(),
     };
     return table;
 }

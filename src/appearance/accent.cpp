@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
 namespace {
 
@@ -40,4 +40,4 @@ Json to_json(const SystemAccentColor& accent) {
     return j;
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

@@ -6,7 +6,7 @@
 #include "common/json.h"
 #include "platform/platform.h"
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
 struct SystemAccentColor {
     uint8_t red = 0;
@@ -28,4 +28,4 @@ inline constexpr platform::AccentColor kDefaultAccentColor{0, 0.478, 1, 1};
 
 Json to_json(const SystemAccentColor& accent);
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

@@ -1,6 +1,6 @@
 #include "appearance/appearance.h"
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
 Json to_json(const AppearanceSnapshot& snapshot) {
     Json j = Json::object();
@@ -22,4 +22,4 @@ std::optional<AppearanceSnapshot> take_changed_appearance_snapshot(
     return current;
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

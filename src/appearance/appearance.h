@@ -8,7 +8,7 @@
 #include "common/json.h"
 #include "platform/platform.h"
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
 struct AppearanceSnapshot {
     SystemAccentColor accent;
@@ -27,4 +27,4 @@ AppearanceSnapshot current_appearance_snapshot(platform::App& app);
 std::optional<AppearanceSnapshot> take_changed_appearance_snapshot(
     std::optional<AppearanceSnapshot>& last, const AppearanceSnapshot& current);
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

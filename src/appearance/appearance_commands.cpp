@@ -2,12 +2,12 @@
 
 #include "appearance/appearance.h"
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
-void register_appearance_commands(app::CommandTable& table) {
-    table.add("appearance_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_appearance_commands(command::CommandTable& table) {
+    table.add("appearance_get", [](const command::CommandContext& ctx) -> Result<Json> {
         return to_json(current_appearance_snapshot(ctx.app));
     });
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

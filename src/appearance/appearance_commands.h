@@ -2,9 +2,9 @@
 #include "command/command_table.h"
 #include "platform/platform.h"
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
 // `appearance_get`: the current AppearanceSnapshot.
-void register_appearance_commands(app::CommandTable& table);
+void register_appearance_commands(command::CommandTable& table);
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

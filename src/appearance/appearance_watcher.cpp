@@ -1,6 +1,6 @@
 #include "appearance/appearance_watcher.h"
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
 std::optional<AppearanceSnapshot> appearance_watcher_step(platform::App& app,
                                                           std::optional<AppearanceSnapshot>& last) {
@@ -29,4 +29,4 @@ void start_appearance_watcher(platform::App& app) {
     app.watch_accent_color([&app, &state] { pass(app, state); });
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
 
-namespace tandlet::system {
+namespace tandlet::appearance {
 
 inline constexpr const char* kAppearanceChanged = "appearance:changed";
 
@@ -29,4 +29,4 @@ struct AppearanceWatcherState {
 // colour may have changed. Main thread.
 void start_appearance_watcher(platform::App& app);
 
-}  // namespace tandlet::system
+}  // namespace tandlet::appearance

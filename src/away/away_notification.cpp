@@ -5,7 +5,7 @@
 
 namespace tandlet::away {
 
-std::string away_line(const system::NativeTexts& texts, int64_t minutes) {
+std::string away_line(const texts::NativeTexts& texts, int64_t minutes) {
     std::string line(texts.away_paused_line);
     constexpr std::string_view kSlot = "{minutes}";
     if (auto at = line.find(kSlot); at != std::string::npos)
@@ -15,13 +15,13 @@ std::string away_line(const system::NativeTexts& texts, int64_t minutes) {
 
 void tell_user_back(platform::App& app, int64_t minutes, std::function<void()> resume) {
     bool enabled = true;
-    system::TextLanguage language = system::TextLanguage::En;
-    if (auto settings = window::current_app_settings(app); settings) {
+    texts::TextLanguage language = texts::TextLanguage::En;
+    if (auto settings = settings::current_app_settings(app); settings) {
         enabled = settings->notifications_enabled;
-        language = system::resolve_text_language(settings->language, app.system_language());
+        language = texts::resolve_text_language(settings->language, app.system_language());
     }
     if (!enabled) return;  // the popover's line still says it
-    const system::NativeTexts& t = system::native_texts(language);
+    const texts::NativeTexts& t = texts::native_texts(language);
     platform::Notification notification;
     notification.title = std::string(t.away_paused_title);
     notification.body = away_line(t, minutes);

@@ -13,7 +13,7 @@ namespace tandlet::away {
 inline constexpr const char* kResumeAction = "resume";
 
 // "Paused while you were away · 12 min", in the language of the texts.
-std::string away_line(const system::NativeTexts& texts, int64_t minutes);
+std::string away_line(const texts::NativeTexts& texts, int64_t minutes);
 
 // Posts the notification in the interface language, off the main thread, when notifications
 // are on; `resume` runs on the main thread when the user picks its button. Failures go to

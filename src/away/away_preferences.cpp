@@ -34,11 +34,11 @@ Result<AwayPreferences> read_away_preferences(platform::App& app) {
     return AwayPreferences{pause, minutes};
 }
 
-void register_away_preference_commands(app::CommandTable& table) {
-    table.add("away_preferences_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_away_preference_commands(command::CommandTable& table) {
+    table.add("away_preferences_get", [](const command::CommandContext& ctx) -> Result<Json> {
         return to_json(TRY(read_away_preferences(ctx.app)));
     });
-    table.add("away_preferences_set", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("away_preferences_set", [](const command::CommandContext& ctx) -> Result<Json> {
         const bool has_pause = ctx.args.is_object() && ctx.args.contains(kPauseWhenAwayKey);
         const bool has_minutes = ctx.args.is_object() && ctx.args.contains(kAwayMinutesKey);
         if (!has_pause && !has_minutes)

@@ -28,6 +28,6 @@ Result<AwayPreferences> read_away_preferences(platform::App& app);
 // "away_preferences_get" answers {pauseWhenAway, awayMinutes}; "away_preferences_set" takes
 // either or both (at least one), saves them and answers the stored pair. A value of the wrong
 // type or out of range is refused and nothing is written.
-void register_away_preference_commands(app::CommandTable& table);
+void register_away_preference_commands(command::CommandTable& table);
 
 }  // namespace tandlet::away

@@ -5,7 +5,7 @@
 #include "away/away_notification.h"
 #include "away/away_preferences.h"
 #include "common/diagnostics.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 namespace tandlet::away {
 
@@ -186,8 +186,8 @@ Json away_notice_json(const AwayState& state) {
     return j;
 }
 
-void register_away_notice_commands(app::CommandTable& table) {
-    table.add("away_notice_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_away_notice_commands(command::CommandTable& table) {
+    table.add("away_notice_get", [](const command::CommandContext& ctx) -> Result<Json> {
         return away_notice_json(*TRY(ctx.state<AwayState>()));
     });
 }

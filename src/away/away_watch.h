@@ -47,6 +47,6 @@ void on_presence_change(platform::App& app, const platform::PresenceChange& chan
 // {minutes} while the line "paused while you were away" stands, else {minutes: null}.
 Json away_notice_json(const AwayState& state);
 // "away_notice_get" answers the line as away_notice_json does.
-void register_away_notice_commands(app::CommandTable& table);
+void register_away_notice_commands(command::CommandTable& table);
 
 }  // namespace tandlet::away

@@ -4,7 +4,7 @@
 
 #include "common/json_field.h"
 
-namespace tandlet::app {
+namespace tandlet::command {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool CommandTable::runs_off_main(const std::string& name) const {
     return it != handlers_.end() && it->second.runs == CommandRuns::OffMain;
 }
 
-}  // namespace tandlet::app
+}  // namespace tandlet::command

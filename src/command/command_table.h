@@ -14,7 +14,7 @@ namespace tandlet::platform {
 class App;
 }
 
-namespace tandlet::app {
+namespace tandlet::command {
 
 class CommandContext {
   public:
@@ -75,4 +75,4 @@ class CommandTable {
     std::map<std::string, Entry> handlers_;
 };
 
-}  // namespace tandlet::app
+}  // namespace tandlet::command

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace tandlet::app {
+namespace tandlet::command {
 
 Result<Json> dispatch_command(const CommandTable& table, platform::App& app,
                               const std::string& window, const std::string& command,
@@ -13,4 +13,4 @@ Result<Json> dispatch_command(const CommandTable& table, platform::App& app,
     return (*handler)(ctx);
 }
 
-}  // namespace tandlet::app
+}  // namespace tandlet::command

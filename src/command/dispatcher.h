@@ -4,11 +4,11 @@
 
 #include "command/command_table.h"
 
-namespace tandlet::app {
+namespace tandlet::command {
 
 // The command's reply, or "command <name> not found" when the table has no such command.
 Result<Json> dispatch_command(const CommandTable& table, platform::App& app,
                               const std::string& window, const std::string& command,
                               const Json& args);
 
-}  // namespace tandlet::app
+}  // namespace tandlet::command

@@ -10,9 +10,9 @@
 #include "desktop_pet/desktop_pet_mouse.h"
 #include "desktop_pet/fullscreen_preference.h"
 #include "pet/pet.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
-namespace tandlet::window {
+namespace tandlet::desktop_pet {
 
 namespace {
 
@@ -35,7 +35,7 @@ void schedule_worker(platform::App& app, DesktopPetState& state, uint32_t pet_sp
     auto deadline =
         std::make_shared<int64_t>(app.monotonic_ms() + desktop_pet_frame_interval_ms(pet_speed));
     state.worker.start(app.scheduler(), *deadline, [&app, deadline]() -> std::optional<int64_t> {
-        const AppSettings settings = desktop_pet_worker_settings(app);
+        const settings::AppSettings settings = desktop_pet_worker_settings(app);
         desktop_pet_worker_step(app, settings);
         *deadline = platform::following_deadline(
             *deadline, desktop_pet_frame_interval_ms(settings.pet_speed), app.monotonic_ms());
@@ -107,20 +107,21 @@ void keep_desktop_pet_on_screen(platform::App& app) {
     if (!inside) return;
     // Even in place the position is stored afresh: the main screen, which the points count
     // from, may have changed.
-    (void)set_native_desktop_pet_position(app, inside->x, inside->y);
+    (void)set_desktop_pet_position(app, inside->x, inside->y);
 }
 
 uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed) {
     return 260 - 9 * std::min<uint32_t>(pet_speed, 100) / 5;
 }
 
-Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
-                                                        const AppSettings& settings) {
+Status schedule_desktop_pet_update_with_settings(platform::App& app,
+                                                 const settings::AppSettings& settings) {
     DesktopPetState& state = desktop_pet_state(app);
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    const PetBehavior behavior = choose_pet_behavior(pet_mood(app), pet_now_ms(app), snapshot);
+    const pet::PetBehavior behavior =
+        pet::choose_pet_behavior(pet::pet_mood(app), pet::pet_now_ms(app), snapshot);
     std::optional<std::string> countdown;
-    if (settings.show_desktop_pet_countdown) countdown = pet_countdown_text(snapshot);
+    if (settings.show_desktop_pet_countdown) countdown = pet::pet_countdown_text(snapshot);
     const uint64_t n = state.frame_index.fetch_add(1, kRelaxed) + 1;
 
     DesktopPetFrameMessage message;
@@ -144,11 +145,11 @@ Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
         return {};
     // The seam's hand-over queues and cannot fail, so there is no error to report here.
     app.run_on_main(
-        [&app, message = std::move(message)] { apply_native_desktop_pet_frame(app, message); });
+        [&app, message = std::move(message)] { apply_desktop_pet_frame(app, message); });
     return {};
 }
 
-void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message) {
+void apply_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message) {
     // A frame finished before the last show or hide is never shown.
     DesktopPetState& state = desktop_pet_state(app);
     if (!state.visible.load(kRelaxed)) return;
@@ -179,7 +180,7 @@ void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMes
     state.shown.store(true, kRelaxed);
 }
 
-Status set_native_desktop_pet_position(platform::App& app, double x, double y) {
+Status set_desktop_pet_position(platform::App& app, double x, double y) {
     DesktopPetState& state = desktop_pet_state(app);
     state.x.store(round_to_screen_point(x), kRelaxed);
     state.y.store(round_to_screen_point(y), kRelaxed);
@@ -190,7 +191,7 @@ Status set_native_desktop_pet_position(platform::App& app, double x, double y) {
     return {};
 }
 
-Status hide_native_desktop_pet(platform::App& app) {
+Status hide_desktop_pet(platform::App& app) {
     DesktopPetState& state = desktop_pet_state(app);
     state.visible.store(false, kRelaxed);
     state.visibility_generation.fetch_add(1, kRelaxed);
@@ -202,36 +203,36 @@ Status hide_native_desktop_pet(platform::App& app) {
     return {};
 }
 
-Status show_native_desktop_pet(platform::App& app) {
+Status show_desktop_pet(platform::App& app) {
     if (std::optional<platform::Monitor> primary = app.primary_monitor()) {
         const platform::LogicalPosition at = desktop_pet_show_position(*primary);
-        if (Status s = set_native_desktop_pet_position(app, at.x, at.y); !s) return s;
+        if (Status s = set_desktop_pet_position(app, at.x, at.y); !s) return s;
     }
     DesktopPetState& state = desktop_pet_state(app);
     state.visible.store(true, kRelaxed);
     state.visibility_generation.fetch_add(1, kRelaxed);
-    auto loaded = load_app_settings(app);  // the show reads the file itself
-    const AppSettings settings = loaded ? *loaded : default_app_settings();
+    auto loaded = settings::load_app_settings(app);  // the show reads the file itself
+    const settings::AppSettings settings = loaded ? *loaded : settings::default_app_settings();
     if (state.worker_started.load(kRelaxed)) schedule_worker(app, state, settings.pet_speed);
-    return schedule_native_desktop_pet_update_with_settings(app, settings);
+    return schedule_desktop_pet_update_with_settings(app, settings);
 }
 
-AppSettings desktop_pet_worker_settings(platform::App& app) {
-    auto settings = current_app_settings(app, kSettingsRecheck);
-    if (!settings) return default_app_settings();
+settings::AppSettings desktop_pet_worker_settings(platform::App& app) {
+    auto settings = settings::current_app_settings(app, kSettingsRecheck);
+    if (!settings) return settings::default_app_settings();
     return *settings;
 }
 
-void desktop_pet_worker_step(platform::App& app, const AppSettings& settings) {
+void desktop_pet_worker_step(platform::App& app, const settings::AppSettings& settings) {
     if (!desktop_pet_state(app).visible.load(kRelaxed)) return;
-    (void)schedule_native_desktop_pet_update_with_settings(app, settings);
+    (void)schedule_desktop_pet_update_with_settings(app, settings);
 }
 
-void start_native_desktop_pet_worker(platform::App& app) {
+void start_desktop_pet_worker(platform::App& app) {
     DesktopPetState& state = desktop_pet_state(app);
     state.worker_started.store(true, kRelaxed);
     if (state.visible.load(kRelaxed))
         schedule_worker(app, state, desktop_pet_worker_settings(app).pet_speed);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::desktop_pet

@@ -19,7 +19,7 @@
 #include "platform/scheduled_task.h"
 #include "settings/settings.h"
 
-namespace tandlet::window {
+namespace tandlet::desktop_pet {
 
 // Managed state: the panel's top-left (whole points), visibility, frame counter and the
 // generation of the last show or hide, relaxed atomics shared by the step, the display-mode
@@ -75,24 +75,24 @@ void keep_desktop_pet_on_screen(platform::App& app);
 uint32_t desktop_pet_frame_interval_ms(uint32_t pet_speed);
 
 // Renders one frame with these settings and hands it to the main thread.
-Status schedule_native_desktop_pet_update_with_settings(platform::App& app,
-                                                        const AppSettings& settings);
+Status schedule_desktop_pet_update_with_settings(platform::App& app,
+                                                 const settings::AppSettings& settings);
 // Main thread: shows the frame unless the pet is hidden or the frame is stale.
-void apply_native_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message);
+void apply_desktop_pet_frame(platform::App& app, const DesktopPetFrameMessage& message);
 
 // Shows the pet near the bottom-right corner of the primary monitor's work area (kept
 // wholly inside it), then renders a first frame and schedules the worker. Main thread
 // (display-mode switch). Hiding stops the worker: a hidden pet renders nothing.
-Status show_native_desktop_pet(platform::App& app);
-Status hide_native_desktop_pet(platform::App& app);
-Status set_native_desktop_pet_position(platform::App& app, double x, double y);
+Status show_desktop_pet(platform::App& app);
+Status hide_desktop_pet(platform::App& app);
+Status set_desktop_pet_position(platform::App& app, double x, double y);
 
 // The settings the worker uses: the copy of the file's, or the defaults when it cannot be
 // read.
-AppSettings desktop_pet_worker_settings(platform::App& app);
+settings::AppSettings desktop_pet_worker_settings(platform::App& app);
 // One pass of the worker: updates the pet when it is visible.
-void desktop_pet_worker_step(platform::App& app, const AppSettings& settings);
+void desktop_pet_worker_step(platform::App& app, const settings::AppSettings& settings);
 // From now on the worker runs while the pet is visible, every 80 to 260 ms by the pet speed.
-void start_native_desktop_pet_worker(platform::App& app);
+void start_desktop_pet_worker(platform::App& app);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::desktop_pet

@@ -5,11 +5,11 @@
 
 #include "pet/pet_sprite_tables.h"
 
-namespace tandlet::window {
+namespace tandlet::desktop_pet {
 
 namespace {
 
-using sprite::Rgb;
+using pet::sprite::Rgb;
 
 constexpr int kSize = int(kDesktopPetSize);
 constexpr int kScale = 4;
@@ -44,10 +44,10 @@ void draw_countdown(std::vector<uint8_t>& canvas, std::string_view text, int gly
     const int x0 = floor_half(123 - 12 * glyphs);
     int k = 0;
     for (char ch : text) {
-        const sprite::Glyph* glyph = sprite::glyph_for(ch);
+        const pet::sprite::Glyph* glyph = pet::sprite::glyph_for(ch);
         if (!glyph) continue;
-        for (int r = 0; r < sprite::kGlyphRows; ++r)
-            for (int c = 0; c < sprite::kGlyphColumns; ++c)
+        for (int r = 0; r < pet::sprite::kGlyphRows; ++r)
+            for (int c = 0; c < pet::sprite::kGlyphColumns; ++c)
                 if ((*glyph)[r] & (4 >> c))
                     fill(canvas, x0 + 12 * k + kCountdownCell * c,
                          kCountdownTop + kCountdownCell * r, kCountdownCell, kCountdownCell, colour,
@@ -56,8 +56,9 @@ void draw_countdown(std::vector<uint8_t>& canvas, std::string_view text, int gly
     }
 }
 
-void draw_sprite(std::vector<uint8_t>& canvas, const PetRgbaFrame& frame, PetSpecies species,
-                 PetBehavior behavior, uint64_t n, bool below_countdown, uint32_t pet_opacity) {
+void draw_sprite(std::vector<uint8_t>& canvas, const pet::PetRgbaFrame& frame,
+                 settings::PetSpecies species, pet::PetBehavior behavior, uint64_t n,
+                 bool below_countdown, uint32_t pet_opacity) {
     const int width = int(frame.width), height = int(frame.height);
     if (frame.rgba.size() < size_t(width) * size_t(height) * 4) return;
     int cmin = width, cmax = -1, rmin = height, rmax = -1;
@@ -91,52 +92,57 @@ std::vector<uint8_t> blank_canvas() {
 
 }  // namespace
 
-int desktop_pet_sway(PetSpecies species, PetBehavior behavior, uint64_t n) {
-    if (behavior != PetBehavior::Walk) return 0;
+int desktop_pet_sway(settings::PetSpecies species, pet::PetBehavior behavior, uint64_t n) {
+    if (behavior != pet::PetBehavior::Walk) return 0;
     return kSwayAmplitude[size_t(species) % kSwayAmplitude.size()] * kSway[n % 8];
 }
 
 int desktop_pet_countdown_glyphs(std::string_view countdown) {
     int glyphs = 0;
-    for (char ch : countdown) glyphs += sprite::glyph_for(ch) != nullptr;
+    for (char ch : countdown) glyphs += pet::sprite::glyph_for(ch) != nullptr;
     return glyphs;
 }
 
-std::vector<uint8_t> compose_desktop_pet_canvas(const PetRgbaFrame& frame, PetSpecies species,
-                                                PetBehavior behavior, uint64_t n,
+std::vector<uint8_t> compose_desktop_pet_canvas(const pet::PetRgbaFrame& frame,
+                                                settings::PetSpecies species,
+                                                pet::PetBehavior behavior, uint64_t n,
                                                 std::optional<std::string_view> countdown,
-                                                PixelTheme theme, uint32_t pet_opacity) {
+                                                settings::PixelTheme theme, uint32_t pet_opacity) {
     std::vector<uint8_t> canvas = blank_canvas();
     const int glyphs = countdown ? desktop_pet_countdown_glyphs(*countdown) : 0;
     if (glyphs > 0)
-        draw_countdown(canvas, *countdown, glyphs,
-                       sprite::kCountdownColours[size_t(theme) % sprite::kCountdownColours.size()]);
+        draw_countdown(
+            canvas, *countdown, glyphs,
+            pet::sprite::kCountdownColours[size_t(theme) % pet::sprite::kCountdownColours.size()]);
     draw_sprite(canvas, frame, species, behavior, n, glyphs > 0, pet_opacity);
     return canvas;
 }
 
-std::vector<uint8_t> desktop_pet_countdown_layer(std::string_view countdown, PixelTheme theme) {
+std::vector<uint8_t> desktop_pet_countdown_layer(std::string_view countdown,
+                                                 settings::PixelTheme theme) {
     std::vector<uint8_t> canvas = blank_canvas();
     if (const int glyphs = desktop_pet_countdown_glyphs(countdown); glyphs > 0)
-        draw_countdown(canvas, countdown, glyphs,
-                       sprite::kCountdownColours[size_t(theme) % sprite::kCountdownColours.size()]);
+        draw_countdown(
+            canvas, countdown, glyphs,
+            pet::sprite::kCountdownColours[size_t(theme) % pet::sprite::kCountdownColours.size()]);
     return canvas;
 }
 
-std::vector<uint8_t> desktop_pet_sprite_layer(const PetRgbaFrame& frame, PetSpecies species,
-                                              PetBehavior behavior, uint64_t n,
+std::vector<uint8_t> desktop_pet_sprite_layer(const pet::PetRgbaFrame& frame,
+                                              settings::PetSpecies species,
+                                              pet::PetBehavior behavior, uint64_t n,
                                               bool below_countdown, uint32_t pet_opacity) {
     std::vector<uint8_t> canvas = blank_canvas();
     draw_sprite(canvas, frame, species, behavior, n, below_countdown, pet_opacity);
     return canvas;
 }
 
-std::vector<uint8_t> desktop_pet_canvas(PetSpecies species, PetBehavior behavior, uint64_t n,
-                                        std::optional<std::string_view> countdown, PixelTheme theme,
-                                        uint32_t pet_opacity) {
-    const PetRgbaFrame frame = menu_bar_pet_rgba_frame_with_render_options(
-        species, behavior, n, std::nullopt, theme, true);
+std::vector<uint8_t> desktop_pet_canvas(settings::PetSpecies species, pet::PetBehavior behavior,
+                                        uint64_t n, std::optional<std::string_view> countdown,
+                                        settings::PixelTheme theme, uint32_t pet_opacity) {
+    const pet::PetRgbaFrame frame =
+        pet::pet_rgba_frame(species, behavior, n, std::nullopt, theme, true);
     return compose_desktop_pet_canvas(frame, species, behavior, n, countdown, theme, pet_opacity);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::desktop_pet

@@ -3,7 +3,7 @@
 #include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
 
-namespace tandlet::window {
+namespace tandlet::desktop_pet {
 
 namespace {
 
@@ -42,7 +42,7 @@ void handle_desktop_pet_mouse(platform::App& app, DesktopPetPressState& press,
         }
         case platform::PetMouseType::Up:
             if (!press.dragging && !beyond_click_radius(press, event)) {
-                mark_pet_clicked(pet_mood(app), pet_now_ms(app));
+                pet::mark_pet_clicked(pet::pet_mood(app), pet::pet_now_ms(app));
                 desktop_pet_state(app).frame_index.fetch_add(1, std::memory_order_relaxed);
             }
             press.dragging = false;
@@ -50,4 +50,4 @@ void handle_desktop_pet_mouse(platform::App& app, DesktopPetPressState& press,
     }
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::desktop_pet

@@ -4,7 +4,7 @@
 // click; a pointer more than 5 points from the press drags the panel.
 #include "platform/platform.h"
 
-namespace tandlet::window {
+namespace tandlet::desktop_pet {
 
 // Instance data of the pet's view; all zero when the view is created.
 struct DesktopPetPressState {
@@ -20,4 +20,4 @@ struct DesktopPetPressState {
 void handle_desktop_pet_mouse(platform::App& app, DesktopPetPressState& press,
                               const platform::PetMouseEvent& event);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::desktop_pet

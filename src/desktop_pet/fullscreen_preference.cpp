@@ -29,12 +29,12 @@ Result<bool> write_hides_for_fullscreen(platform::App& app, bool hides) {
     return hides;
 }
 
-void register_fullscreen_preference_commands(app::CommandTable& table) {
-    table.add("desktop_pet_fullscreen_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_fullscreen_preference_commands(command::CommandTable& table) {
+    table.add("desktop_pet_fullscreen_get", [](const command::CommandContext& ctx) -> Result<Json> {
         auto hides = TRY(read_hides_for_fullscreen(ctx.app));
         return Json(hides);
     });
-    table.add("desktop_pet_fullscreen_set", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("desktop_pet_fullscreen_set", [](const command::CommandContext& ctx) -> Result<Json> {
         auto hides = TRY(ctx.bool_arg("hides"));
         auto saved = TRY(write_hides_for_fullscreen(ctx.app, hides));
         return Json(saved);

@@ -20,6 +20,6 @@ Result<bool> write_hides_for_fullscreen(platform::App& app, bool hides);
 
 // "desktop_pet_fullscreen_get" answers the preference; "desktop_pet_fullscreen_set" with
 // `hides` (true or false) saves it and answers it.
-void register_fullscreen_preference_commands(app::CommandTable& table);
+void register_fullscreen_preference_commands(command::CommandTable& table);
 
 }  // namespace tandlet::desktop_pet

@@ -23,10 +23,10 @@ struct KeptLayer {
 class KeptLayers {
   public:
     // The pet in frame n, as the reference canvas draws it (below the countdown or centred).
-    KeptLayer pet(window::PetSpecies species, window::PetBehavior behavior, uint64_t n,
+    KeptLayer pet(settings::PetSpecies species, pet::PetBehavior behavior, uint64_t n,
                   bool below_countdown, uint32_t opacity);
     // The countdown band; no layer for a text without digits or colons.
-    KeptLayer countdown(std::string_view text, window::PixelTheme theme);
+    KeptLayer countdown(std::string_view text, settings::PixelTheme theme);
 
     size_t kept_pets() const { return pets_.size(); }
 
@@ -43,7 +43,7 @@ class KeptLayers {
     std::vector<PetEntry> pets_;
     std::vector<uint8_t> sprite_;  // this step's sprite frame, reused from step to step
     std::string countdown_text_;
-    window::PixelTheme countdown_theme_ = window::PixelTheme::Tomato;
+    settings::PixelTheme countdown_theme_ = settings::PixelTheme::Tomato;
     KeptLayer countdown_;
     uint64_t next_key_ = 1;
 };

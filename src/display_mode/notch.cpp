@@ -1,78 +1,11 @@
 #include "display_mode/notch.h"
 
-#include <fmt/format.h>
-
-#include "desktop_pet/desktop_pet.h"
 #include "display_mode/notch_geometry.h"
-#include "settings/settings_commands.h"
 
-namespace tandlet::window {
-
-namespace {
-
-Status apply_notch_mode(platform::App& app) {
-    if (Status s = hide_window(app, kPetLabel); !s) return s;
-    if (Status s = hide_native_desktop_pet(app); !s) return s;
-    system::NotchGeometry geometry = system::current_notch_geometry(app);
-
-    if (!geometry.has_notch) {
-        // The saved mode stays "notch"; the settings page tells the user it fell back.
-        notch_state(app).wants_visibility = false;
-        if (Status s = hide_window(app, kNotchLabel); !s) return s;
-        Json payload = Json::object();
-        payload["fallbackReason"] =
-            geometry.fallback_reason ? Json(*geometry.fallback_reason) : Json(nullptr);
-        return with_context(app.emit("notch:unavailable", payload, kSettingsLabel),
-                            "Failed to emit notch unavailable event: ");
-    }
-
-    if (!app.has_window(kNotchLabel)) return {};
-    notch_state(app).wants_visibility = true;
-    const system::ScreenFrame& frame = geometry.window_frame;
-    if (Status s = with_context(app.set_size(kNotchLabel, {frame.width, frame.height}),
-                                "Failed to size notch window: ");
-        !s)
-        return s;
-    if (Status s = with_context(app.set_logical_position(kNotchLabel, {frame.x, frame.y}),
-                                "Failed to position notch window: ");
-        !s)
-        return s;
-    if (Status s = with_context(app.set_always_on_top(kNotchLabel, true),
-                                "Failed to keep notch window on top: ");
-        !s)
-        return s;
-    return show_notch_window_if_ready(app);
-}
-
-}  // namespace
+namespace tandlet::display_mode {
 
 NotchState& notch_state(platform::App& app) {
     return app.required_state<NotchState>();
-}
-
-Status hide_window(platform::App& app, const std::string& label) {
-    if (!app.has_window(label)) return {};
-    if (Status hidden = app.hide_window(label); !hidden)
-        return fail(fmt::format("Failed to hide {} window: {}", label, hidden.error()));
-    return {};
-}
-
-Status apply_display_mode(platform::App& app, DisplayMode mode) {
-    switch (mode) {
-        case DisplayMode::MenuBar:
-            notch_state(app).wants_visibility = false;
-            if (Status s = hide_window(app, kNotchLabel); !s) return s;
-            if (Status s = hide_window(app, kPetLabel); !s) return s;
-            return hide_native_desktop_pet(app);
-        case DisplayMode::Desktop:
-            notch_state(app).wants_visibility = false;
-            if (Status s = hide_window(app, kNotchLabel); !s) return s;
-            if (Status s = hide_window(app, kPetLabel); !s) return s;
-            return show_native_desktop_pet(app);
-        case DisplayMode::Notch:
-            return apply_notch_mode(app);
-    }
-    return {};
 }
 
 Status show_notch_window_if_ready(platform::App& app) {
@@ -86,13 +19,13 @@ Status notch_window_ready(platform::App& app) {
     return show_notch_window_if_ready(app);
 }
 
-void register_notch_commands(app::CommandTable& table) {
-    table.add("notch_geometry", [](const app::CommandContext& ctx) -> Result<Json> {
-        return system::to_json(system::current_notch_geometry(ctx.app));
+void register_notch_commands(command::CommandTable& table) {
+    table.add("notch_geometry", [](const command::CommandContext& ctx) -> Result<Json> {
+        return to_json(current_notch_geometry(ctx.app));
     });
-    table.add("notch_window_ready", [](const app::CommandContext& ctx) -> Result<Json> {
-        return app::null_reply(notch_window_ready(ctx.app));
+    table.add("notch_window_ready", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(notch_window_ready(ctx.app));
     });
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::display_mode

@@ -1,17 +1,14 @@
 #pragma once
-// Display modes: which surface carries the pet besides the tray icon (none, the floating
-// desktop pet, or the notch shelf), and the notch shelf's readiness handshake: the shelf is
-// shown only once its page has drawn and notch mode still wants it.
+// The notch shelf's readiness handshake: the shelf is shown only once its page has drawn and
+// notch mode still wants it.
 #include <atomic>
-#include <string>
 
 #include "command/command_table.h"
 #include "common/result.h"
 #include "common/windows.h"
 #include "platform/platform.h"
-#include "settings/settings_model.h"
 
-namespace tandlet::window {
+namespace tandlet::display_mode {
 
 // Managed state of the notch shelf's handshake. Main thread.
 struct NotchState {
@@ -22,16 +19,12 @@ struct NotchState {
 };
 NotchState& notch_state(platform::App& app);
 
-// Hides the window with that label; a missing window is success.
-Status hide_window(platform::App& app, const std::string& label);
-// Main thread (set-up hook, settings save).
-Status apply_display_mode(platform::App& app, DisplayMode mode);
 // Shows the notch window when its page is ready and notch mode wants it.
 Status show_notch_window_if_ready(platform::App& app);
 // The notch page has drawn its first frame.
 Status notch_window_ready(platform::App& app);
 
 // `notch_geometry` and `notch_window_ready`.
-void register_notch_commands(app::CommandTable& table);
+void register_notch_commands(command::CommandTable& table);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::display_mode

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tandlet::system {
+namespace tandlet::display_mode {
 
 namespace {
 
@@ -20,7 +20,7 @@ struct NotchCandidate {
     double height = 0;
 };
 
-// The gap between the menu-bar strips either side of the notch, when both strips are reported
+// The gap between the top-bar strips either side of the notch, when both strips are reported
 // and the gap is a plausible cut-out of this screen.
 std::optional<NotchCandidate> notch_between(const platform::MainScreen& screen) {
     if (!screen.auxiliary_top_left_area || !screen.auxiliary_top_right_area) return std::nullopt;
@@ -113,4 +113,4 @@ Json to_json(const NotchGeometry& geometry) {
     return j;
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::display_mode

@@ -8,7 +8,7 @@
 #include "common/json.h"
 #include "platform/platform.h"
 
-namespace tandlet::system {
+namespace tandlet::display_mode {
 
 struct ScreenFrame {
     double x = 0;
@@ -41,4 +41,4 @@ Json to_json(const ScreenFrame& frame);
 Json to_json(const SafeAreaInsets& insets);
 Json to_json(const NotchGeometry& geometry);
 
-}  // namespace tandlet::system
+}  // namespace tandlet::display_mode

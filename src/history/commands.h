@@ -8,8 +8,8 @@
 #include "history/records.h"
 #include "platform/platform.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
-void register_data_commands(app::CommandTable& table);
+void register_data_commands(command::CommandTable& table);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

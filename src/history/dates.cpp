@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -180,4 +180,4 @@ std::chrono::seconds local_utc_offset(date::sys_seconds instant) {
     return seconds(local.tm_gmtoff);
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 using Nanoseconds = std::chrono::nanoseconds;
 using SysNanos = date::sys_time<Nanoseconds>;
@@ -42,4 +42,4 @@ std::string format_rfc3339(SysNanos utc, std::chrono::seconds offset);
 // The process's local UTC offset (TZ honoured) in force at an instant.
 std::chrono::seconds local_utc_offset(date::sys_seconds instant);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

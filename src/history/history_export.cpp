@@ -8,7 +8,7 @@
 #include "history/dates.h"
 #include "history/store.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -150,4 +150,4 @@ Status write_history(Connection& db, ExportFormat format, const ExportRange& ran
     return {};
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -12,7 +12,7 @@
 #include "common/result.h"
 #include "history/sqlite.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 enum class ExportFormat { Csv, Json };
 
@@ -42,4 +42,4 @@ Status write_history(Connection& db, ExportFormat format, const ExportRange& ran
 // that a spreadsheet shows it instead of running it as a formula.
 std::string csv_field(std::string_view text);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -14,7 +14,7 @@
 #include "common/json_field.h"
 #include "common/json_reader.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -88,4 +88,4 @@ Status write_kept_rows(const std::filesystem::path& file,
     return {};
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

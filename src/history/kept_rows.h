@@ -8,7 +8,7 @@
 #include "common/result.h"
 #include "history/records.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 inline constexpr const char* kKeptRowsFileName = "tandlet-unsaved-sessions.json";
 
@@ -18,4 +18,4 @@ Result<std::vector<NewFocusSession>> read_kept_rows(const std::filesystem::path&
 // Replaces the file at once (readable by the user only), or removes it when no row is left.
 Status write_kept_rows(const std::filesystem::path& file, const std::vector<NewFocusSession>& rows);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -1,7 +1,7 @@
 #pragma once
 // The read statements of the focus history, by name: the repository runs them, and the
 // history benchmark runs the very same texts through the sqlite3 shell for comparison.
-namespace tandlet::data::queries {
+namespace tandlet::history::queries {
 
 // ?1: a date key, used as given.
 inline constexpr const char* kDailySummary =
@@ -27,4 +27,4 @@ inline constexpr const char* kAllDayTotals =
     "SELECT focus_date, COALESCE(SUM(duration_seconds), 0), COUNT(*) "
     "FROM sessions WHERE completed = 1 GROUP BY focus_date ORDER BY focus_date ASC";
 
-}  // namespace tandlet::data::queries
+}  // namespace tandlet::history::queries

@@ -11,7 +11,7 @@
 #include "history/kept_rows.h"
 #include "history/repository.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -209,4 +209,4 @@ std::vector<NewFocusSession> kept_rows(platform::App& app) {
     return rows;
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

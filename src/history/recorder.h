@@ -17,7 +17,7 @@
 #include "platform/platform.h"
 #include "platform/scheduled_task.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 // Managed state of the focus history.
 struct HistoryState {
@@ -61,4 +61,4 @@ void write_kept_rows_later(platform::App& app);
 // The rows waiting to be written, oldest first (tests and diagnostics).
 std::vector<NewFocusSession> kept_rows(platform::App& app);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -1,6 +1,6 @@
 #include "history/records.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 Json to_json(const FocusSession& s) {
     return Json{{"id", s.id},
@@ -53,4 +53,4 @@ Json to_json(const std::vector<HeatmapDay>& days) {
     return list;
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

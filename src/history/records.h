@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 struct FocusSession {
     int64_t id = 0;
@@ -66,4 +66,4 @@ Json to_json(const StreakSummary& s);
 Json to_json(const FocusStatistics& s);
 Json to_json(const std::vector<HeatmapDay>& days);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

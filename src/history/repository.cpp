@@ -7,7 +7,7 @@
 #include "history/dates.h"
 #include "history/queries.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -316,4 +316,4 @@ Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_d
     return days;
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

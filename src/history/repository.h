@@ -10,7 +10,7 @@
 #include "history/records.h"
 #include "history/sqlite.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 // Every statement is idempotent; the batch runs every time a connection is opened, so a
 // database made before the last index existed gains it on its next open (no row changes).
@@ -49,4 +49,4 @@ Result<FocusStatistics> focus_statistics(Connection& db, std::string_view today)
 Result<std::vector<HeatmapDay>> heatmap(Connection& db, std::string_view start_date,
                                         std::string_view end_date);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

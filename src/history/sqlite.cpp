@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -137,4 +137,4 @@ Result<std::string_view> Statement::column_text(int index) const {
     return std::string_view(text, size_t(sqlite3_column_bytes(stmt_, index)));
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -11,7 +11,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 class Statement;
 
@@ -66,4 +66,4 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

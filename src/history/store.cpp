@@ -8,7 +8,7 @@
 #include "history/recorder.h"
 #include "history/repository.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 namespace {
 
@@ -86,4 +86,4 @@ Result<Connection> open_store(const platform::App& app) {
     return db;
 }
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -7,7 +7,7 @@
 #include "history/sqlite.h"
 #include "platform/platform.h"
 
-namespace tandlet::data {
+namespace tandlet::history {
 
 inline constexpr const char* kDatabaseFileName = "tandlet.sqlite3";
 inline constexpr int kBusyTimeoutMs = 5000;
@@ -17,4 +17,4 @@ Result<std::filesystem::path> database_path(const platform::App& app);
 // Creates the directory and the file when missing; never replaces or removes anything.
 Result<Connection> open_store(const platform::App& app);
 
-}  // namespace tandlet::data
+}  // namespace tandlet::history

@@ -3,11 +3,11 @@
 #include "common/diagnostics.h"
 #include "settings/settings_file.h"
 
-namespace tandlet::system {
+namespace tandlet::notifications {
 
 std::optional<NotificationContent> notification_content(timer::TimerPhase new_phase,
-                                                        TextLanguage language) {
-    const NativeTexts& t = native_texts(language);
+                                                        texts::TextLanguage language) {
+    const texts::NativeTexts& t = texts::native_texts(language);
     auto content = [](std::string_view title, std::string_view body) {
         return NotificationContent{std::string(title), std::string(body)};
     };
@@ -25,7 +25,7 @@ std::optional<NotificationContent> notification_content(timer::TimerPhase new_ph
 }
 
 Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after,
-                           TextLanguage language, const std::string& sound) {
+                           texts::TextLanguage language, const std::string& sound) {
     std::optional<NotificationContent> content = notification_content(after.phase, language);
     if (!content) return {};
     // Asked every time: the system prompts only once and then answers from the stored choice.
@@ -40,10 +40,10 @@ Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after
 bool notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapshot& after,
                                     bool with_sound) {
     bool enabled = true;
-    TextLanguage language = TextLanguage::En;
-    if (auto settings = window::current_app_settings(app); settings) {
+    texts::TextLanguage language = texts::TextLanguage::En;
+    if (auto settings = settings::current_app_settings(app); settings) {
         enabled = settings->notifications_enabled;
-        language = resolve_text_language(settings->language, app.system_language());
+        language = texts::resolve_text_language(settings->language, app.system_language());
     } else {
         report_failure("failed to load notification settings", settings.error());
     }
@@ -55,10 +55,10 @@ bool notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapsh
 }
 
 void notify_history_unsaved(platform::App& app) {
-    TextLanguage language = TextLanguage::En;
-    if (auto settings = window::current_app_settings(app); settings)
-        language = resolve_text_language(settings->language, app.system_language());
-    const NativeTexts& t = native_texts(language);
+    texts::TextLanguage language = texts::TextLanguage::En;
+    if (auto settings = settings::current_app_settings(app); settings)
+        language = texts::resolve_text_language(settings->language, app.system_language());
+    const texts::NativeTexts& t = texts::native_texts(language);
     Result<bool> granted = app.notifier().request_authorization();
     Status posted =
         !granted ? fail("Failed to request notification permission: " + granted.error())
@@ -69,4 +69,4 @@ void notify_history_unsaved(platform::App& app) {
     if (!posted) report_failure("unsaved history notification failed", posted.error());
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::notifications

@@ -9,7 +9,7 @@
 #include "texts/native_texts.h"
 #include "timer/engine.h"
 
-namespace tandlet::system {
+namespace tandlet::notifications {
 
 inline constexpr const char* kNotificationSound = "Glass";
 
@@ -19,13 +19,13 @@ struct NotificationContent {
 };
 
 // Nothing for idle: no phase has begun that the user needs to hear about.
-std::optional<NotificationContent> notification_content(timer::TimerPhase new_phase,
-                                                        TextLanguage language = TextLanguage::En);
+std::optional<NotificationContent> notification_content(
+    timer::TimerPhase new_phase, texts::TextLanguage language = texts::TextLanguage::En);
 
 // Blocks until the system has answered the permission request and taken the notification.
 // An empty `sound` posts it silent.
 Status notify_phase_change(platform::App& app, const timer::TimerSnapshot& after,
-                           TextLanguage language = TextLanguage::En,
+                           texts::TextLanguage language = texts::TextLanguage::En,
                            const std::string& sound = kNotificationSound);
 
 // The timer worker's notification step at a phase end: reads the settings (from their copy
@@ -41,4 +41,4 @@ bool notify_phase_change_if_enabled(platform::App& app, const timer::TimerSnapsh
 // notifications are on: it is about their data. Failures go to standard error.
 void notify_history_unsaved(platform::App& app);
 
-}  // namespace tandlet::system
+}  // namespace tandlet::notifications

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "common/identity.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
-namespace tandlet::window {
+namespace tandlet::pet {
 
 namespace {
 
@@ -36,51 +36,51 @@ std::optional<timer::TimerSnapshot> snapshot_or_none(platform::App& app) {
 
 // Species and theme for the worker, from the copy of the settings; tomato for both when the
 // file cannot be read.
-AppSettings worker_settings(platform::App& app) {
-    auto settings = current_app_settings(app);
-    if (!settings) return default_app_settings();
+settings::AppSettings worker_settings(platform::App& app) {
+    auto settings = settings::current_app_settings(app);
+    if (!settings) return settings::default_app_settings();
     return *settings;
 }
 
 // The same, read from the file itself (a tray click).
-AppSettings file_settings(platform::App& app) {
-    auto settings = load_app_settings(app);
-    if (!settings) return default_app_settings();
+settings::AppSettings file_settings(platform::App& app) {
+    auto settings = settings::load_app_settings(app);
+    if (!settings) return settings::default_app_settings();
     return *settings;
 }
 
 // The strip's walk carries the pet across and off its edge; a square icon wants it whole.
-platform::RgbaImage whole_pet(PetSpecies species, PetBehavior behavior, uint64_t n) {
+platform::RgbaImage whole_pet(settings::PetSpecies species, PetBehavior behavior, uint64_t n) {
     platform::RgbaImage pet{kSpriteHeight, kSpriteHeight,
                             std::vector<uint8_t>(size_t(kSpriteHeight) * kSpriteHeight * 4, 0)};
     draw_pet_frame(pet.rgba, species, behavior, n, SpriteCanvas{kSpriteHeight, 0});
     return pet;
 }
 
-MenuBarPetFrame render_menu_bar_frame(const AppSettings& settings, PetBehavior behavior, uint64_t n,
-                                      const std::optional<timer::TimerSnapshot>& snapshot) {
+TrayPetFrame render_tray_frame(const settings::AppSettings& settings, PetBehavior behavior,
+                               uint64_t n, const std::optional<timer::TimerSnapshot>& snapshot) {
     const std::optional<std::string> countdown = pet_countdown_text(snapshot);
-    PetRgbaFrame rendered = menu_bar_pet_rgba_frame_with_render_options(
-        settings.pet_species, behavior, n,
-        countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
-        settings.pixel_theme, false);
+    PetRgbaFrame rendered =
+        pet_rgba_frame(settings.pet_species, behavior, n,
+                       countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
+                       settings.pixel_theme, false);
     std::optional<platform::TrayCountdown> shown;
     if (countdown) shown = platform::TrayCountdown{*countdown, rendered.sprite_width};
-    return MenuBarPetFrame{std::move(rendered.rgba), rendered.width,
-                           rendered.height,          menu_bar_pet_title(snapshot),
-                           std::move(shown),         whole_pet(settings.pet_species, behavior, n)};
+    return TrayPetFrame{std::move(rendered.rgba), rendered.width,
+                        rendered.height,          tray_pet_title(snapshot),
+                        std::move(shown),         whole_pet(settings.pet_species, behavior, n)};
 }
 
-platform::RgbaImage tray_image(const MenuBarPetFrame& frame) {
+platform::RgbaImage tray_image(const TrayPetFrame& frame) {
     return platform::RgbaImage{frame.width, frame.height, frame.rgba};
 }
 
-MenuBarPetState& menu_bar_pet_state(platform::App& app) {
-    return app.required_state<MenuBarPetState>();
+TrayPetState& tray_pet_state(platform::App& app) {
+    return app.required_state<TrayPetState>();
 }
 
-void remember_on_icon(platform::App& app, std::optional<MenuBarPetFrame> frame) {
-    MenuBarPetState& state = menu_bar_pet_state(app);
+void remember_on_icon(platform::App& app, std::optional<TrayPetFrame> frame) {
+    TrayPetState& state = tray_pet_state(app);
     std::lock_guard lock(state.mutex);
     state.on_icon = std::move(frame);
 }
@@ -136,7 +136,7 @@ std::optional<std::string> pet_countdown_text(const std::optional<timer::TimerSn
     return fmt::format("{:02}:{:02}", remaining / 60, remaining % 60);
 }
 
-std::string menu_bar_pet_title(const std::optional<timer::TimerSnapshot>& snapshot) {
+std::string tray_pet_title(const std::optional<timer::TimerSnapshot>& snapshot) {
     if (!snapshot || snapshot->phase == timer::TimerPhase::Idle) return kProductTitle;
     return "";
 }
@@ -146,69 +146,69 @@ void mark_pet_clicked(PetMood& mood, uint64_t now_ms) {
     mood.last_interaction_ms.store(now_ms, kRelaxed);
 }
 
-void AppMenuBarPetFrameTarget::apply_menu_bar_pet_frame(const MenuBarPetFrame& frame) {
+void AppTrayPetFrameTarget::apply_tray_pet_frame(const TrayPetFrame& frame) {
     if (!app_.has_tray(kPetTrayId)) return;
     app_.set_tray_countdown(kPetTrayId, frame.countdown);
     app_.set_tray_pet(kPetTrayId, frame.pet);
     const bool shown = app_.set_tray_image(kPetTrayId, tray_image(frame)).ok() &&
                        app_.set_tray_title(kPetTrayId, frame.title).ok();
     // A frame that did not reach the icon must not keep the next equal one from it.
-    remember_on_icon(app_, shown ? std::optional<MenuBarPetFrame>(frame) : std::nullopt);
+    remember_on_icon(app_, shown ? std::optional<TrayPetFrame>(frame) : std::nullopt);
 }
 
-void schedule_menu_bar_pet_frame_update(platform::App& app, MenuBarPetFrame frame) {
+void schedule_tray_pet_frame_update(platform::App& app, TrayPetFrame frame) {
     app.run_on_main([&app, frame = std::move(frame)] {
-        AppMenuBarPetFrameTarget(app).apply_menu_bar_pet_frame(frame);
+        AppTrayPetFrameTarget(app).apply_tray_pet_frame(frame);
     });
 }
 
-MenuBarPetStep menu_bar_pet_worker_step(platform::App& app, uint64_t n) {
+TrayPetStep tray_pet_worker_step(platform::App& app, uint64_t n) {
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    const AppSettings settings = worker_settings(app);
-    MenuBarPetStep step;
+    const settings::AppSettings settings = worker_settings(app);
+    TrayPetStep step;
     step.behavior = choose_pet_behavior(pet_mood(app), pet_now_ms(app), snapshot);
-    step.frame = render_menu_bar_frame(settings, step.behavior, n, snapshot);
-    MenuBarPetState& state = menu_bar_pet_state(app);
+    step.frame = render_tray_frame(settings, step.behavior, n, snapshot);
+    TrayPetState& state = tray_pet_state(app);
     bool changes_icon = false;
     {
         std::lock_guard lock(state.mutex);
         changes_icon = state.on_icon != step.frame;
     }
     // Panels redraw on every new icon: a frame like the one shown is not sent again.
-    if (changes_icon) schedule_menu_bar_pet_frame_update(app, step.frame);
+    if (changes_icon) schedule_tray_pet_frame_update(app, step.frame);
     return step;
 }
 
-void start_menu_bar_pet_worker(platform::App& app) {
-    auto deadline = std::make_shared<int64_t>(app.monotonic_ms() + kMenuBarPetIntervalMs);
-    menu_bar_pet_state(app).worker.start(
+void start_tray_pet_worker(platform::App& app) {
+    auto deadline = std::make_shared<int64_t>(app.monotonic_ms() + kTrayPetIntervalMs);
+    tray_pet_state(app).worker.start(
         app.scheduler(), *deadline, [&app, deadline]() -> std::optional<int64_t> {
             uint64_t n = 0;
             {
-                MenuBarPetState& state = menu_bar_pet_state(app);
+                TrayPetState& state = tray_pet_state(app);
                 std::lock_guard lock(state.mutex);
                 n = state.next_frame++;
             }
-            menu_bar_pet_worker_step(app, n);
+            tray_pet_worker_step(app, n);
             *deadline =
-                platform::following_deadline(*deadline, kMenuBarPetIntervalMs, app.monotonic_ms());
+                platform::following_deadline(*deadline, kTrayPetIntervalMs, app.monotonic_ms());
             return *deadline;
         });
 }
 
-Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
+Status setup_tray_pet(platform::App& app, settings::PetSpecies species) {
     // Launch counts as an interaction, so the pet dozes off 90 s after start at the earliest.
     pet_mood(app).last_interaction_ms.store(pet_now_ms(app), kRelaxed);
     if (!app.has_tray(kPetTrayId)) return {};
     if (Status s = app.set_tray_title(kPetTrayId, std::string(kProductTitle)); !s) return s;
-    PetRgbaFrame rendered = menu_bar_pet_rgba_frame_with_render_options(
-        species, PetBehavior::Idle, 0, std::nullopt, default_app_settings().pixel_theme, false);
-    MenuBarPetFrame frame{rendered.rgba,
-                          rendered.width,
-                          rendered.height,
-                          kProductTitle,
-                          {},
-                          whole_pet(species, PetBehavior::Idle, 0)};
+    PetRgbaFrame rendered = pet_rgba_frame(species, PetBehavior::Idle, 0, std::nullopt,
+                                           settings::default_app_settings().pixel_theme, false);
+    TrayPetFrame frame{rendered.rgba,
+                       rendered.width,
+                       rendered.height,
+                       kProductTitle,
+                       {},
+                       whole_pet(species, PetBehavior::Idle, 0)};
     app.set_tray_pet(kPetTrayId, frame.pet);
     if (Status s = app.set_tray_image(
             kPetTrayId,
@@ -219,13 +219,13 @@ Status setup_menu_bar_pet(platform::App& app, PetSpecies species) {
     return {};
 }
 
-void trigger_menu_bar_pet_happy(platform::App& app) {
+void trigger_tray_pet_happy(platform::App& app) {
     mark_pet_clicked(pet_mood(app), pet_now_ms(app));
     if (!app.has_tray(kPetTrayId)) return;
-    const AppSettings settings = file_settings(app);
+    const settings::AppSettings settings = file_settings(app);
     const std::optional<timer::TimerSnapshot> snapshot = snapshot_or_none(app);
-    AppMenuBarPetFrameTarget(app).apply_menu_bar_pet_frame(
-        render_menu_bar_frame(settings, PetBehavior::Happy, 0, snapshot));
+    AppTrayPetFrameTarget(app).apply_tray_pet_frame(
+        render_tray_frame(settings, PetBehavior::Happy, 0, snapshot));
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::pet

@@ -4,7 +4,7 @@
 
 #include "pet/pet_sprite_tables.h"
 
-namespace tandlet::window {
+namespace tandlet::pet {
 
 namespace {
 
@@ -63,10 +63,11 @@ void fill_boxes(Painter& p, const std::array<Box, N>& boxes, int dx, int bob, Rg
     for (const Box& box : boxes) p.fill(box.x + dx, box.y + bob, box.w, box.h, colour);
 }
 
-void draw_eyes(Painter& p, PetSpecies species, PetBehavior behavior, uint64_t n, int bob, Rgb ink) {
-    const bool fox = species == PetSpecies::Fox;
-    const bool kitten = species == PetSpecies::Kitten;
-    const bool pig = species == PetSpecies::Pig;
+void draw_eyes(Painter& p, settings::PetSpecies species, PetBehavior behavior, uint64_t n, int bob,
+               Rgb ink) {
+    const bool fox = species == settings::PetSpecies::Fox;
+    const bool kitten = species == settings::PetSpecies::Kitten;
+    const bool pig = species == settings::PetSpecies::Pig;
     switch (behavior) {
         case PetBehavior::Idle:
             return fill_boxes(p, kEyesOpen, 0, bob, ink);
@@ -105,8 +106,8 @@ std::optional<PetBehavior> pet_behavior_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-void draw_pet_frame(std::span<uint8_t> buffer, PetSpecies species, PetBehavior behavior, uint64_t n,
-                    SpriteCanvas canvas) {
+void draw_pet_frame(std::span<uint8_t> buffer, settings::PetSpecies species, PetBehavior behavior,
+                    uint64_t n, SpriteCanvas canvas) {
     const SpeciesSprite& s = kSpecies[size_t(species) % kSpecies.size()];
     Painter p(buffer, canvas);
     const bool walking = behavior == PetBehavior::Walk;
@@ -143,10 +144,9 @@ void draw_pet_frame(std::span<uint8_t> buffer, PetSpecies species, PetBehavior b
     }
 }
 
-PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(PetSpecies species, PetBehavior behavior,
-                                                         uint64_t n,
-                                                         std::optional<std::string_view> countdown,
-                                                         PixelTheme theme, bool fixed_origin) {
+PetRgbaFrame pet_rgba_frame(settings::PetSpecies species, PetBehavior behavior, uint64_t n,
+                            std::optional<std::string_view> countdown, settings::PixelTheme theme,
+                            bool fixed_origin) {
     const bool walking = behavior == PetBehavior::Walk;
     const uint32_t base = walking ? 36 : 18;
     uint32_t glyphs = 0;
@@ -180,4 +180,4 @@ PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(PetSpecies species, Pet
     return frame;
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::pet

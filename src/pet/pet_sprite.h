@@ -1,5 +1,5 @@
 #pragma once
-// The native pixel pet: an 18-pixel-high sprite of one of six species in one of five
+// The pixel pet: an 18-pixel-high sprite of one of six species in one of five
 // behaviours, with an optional countdown beside it, painted into straight RGBA bytes.
 // Pure computation: renders share nothing and may run on any thread.
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 #include "settings/settings.h"
 
-namespace tandlet::window {
+namespace tandlet::pet {
 
 enum class PetBehavior : uint8_t { Idle = 0, Walk = 1, Sleep = 2, Eat = 3, Happy = 4 };
 
@@ -29,8 +29,8 @@ struct SpriteCanvas {
 
 // Paints the sprite onto a zeroed buffer of canvas.width x 18 pixels. Pixels outside the
 // canvas width or the buffer are skipped.
-void draw_pet_frame(std::span<uint8_t> buffer, PetSpecies species, PetBehavior behavior, uint64_t n,
-                    SpriteCanvas canvas);
+void draw_pet_frame(std::span<uint8_t> buffer, settings::PetSpecies species, PetBehavior behavior,
+                    uint64_t n, SpriteCanvas canvas);
 
 struct PetRgbaFrame {
     std::vector<uint8_t> rgba;
@@ -41,9 +41,8 @@ struct PetRgbaFrame {
 
 // The one entry point of the surfaces: sprite plus optional countdown (digits and ":" only).
 // fixed_origin suppresses the walking offset (the desktop pet sways on its own).
-PetRgbaFrame menu_bar_pet_rgba_frame_with_render_options(PetSpecies species, PetBehavior behavior,
-                                                         uint64_t n,
-                                                         std::optional<std::string_view> countdown,
-                                                         PixelTheme theme, bool fixed_origin);
+PetRgbaFrame pet_rgba_frame(settings::PetSpecies species, PetBehavior behavior, uint64_t n,
+                            std::optional<std::string_view> countdown, settings::PixelTheme theme,
+                            bool fixed_origin);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::pet

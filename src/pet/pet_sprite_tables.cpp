@@ -1,6 +1,6 @@
 #include "pet/pet_sprite_tables.h"
 
-namespace tandlet::window::sprite {
+namespace tandlet::pet::sprite {
 
 namespace {
 
@@ -199,4 +199,4 @@ const Glyph* glyph_for(char c) {
     return nullptr;
 }
 
-}  // namespace tandlet::window::sprite
+}  // namespace tandlet::pet::sprite

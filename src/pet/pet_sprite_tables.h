@@ -1,12 +1,12 @@
 #pragma once
-// Data of the native pet sprite: colours, the six species' rectangles, the face shapes,
-// the countdown digit font and the menu bar walking offsets. The drawing is pet_sprite.cpp.
+// Data of the pet sprite: colours, the six species' rectangles, the face shapes,
+// the countdown digit font and the tray pet's walking offsets. The drawing is pet_sprite.cpp.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace tandlet::window::sprite {
+namespace tandlet::pet::sprite {
 
 struct Rgb {
     uint8_t r = 0;
@@ -85,4 +85,4 @@ const Glyph* glyph_for(char c);
 
 inline constexpr std::array<int32_t, 6> kWalkOffsets{0, 6, 12, 18, 24, 0};  // by n mod 6
 
-}  // namespace tandlet::window::sprite
+}  // namespace tandlet::pet::sprite

@@ -65,7 +65,7 @@ struct SafeAreaInsets {
     double right = 0;
 };
 
-// The main screen in macOS-style points: origin bottom-left, y up.
+// The main screen in points with the origin at its bottom-left, y up.
 struct MainScreen {
     Rect frame;
     Rect visible_frame;

@@ -72,11 +72,11 @@ Result<Preferences> write_preferences(platform::App& app, const Json& changes) {
     return stored;
 }
 
-void register_quiet_focus_commands(app::CommandTable& table) {
-    table.add("quiet_focus_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_quiet_focus_commands(command::CommandTable& table) {
+    table.add("quiet_focus_get", [](const command::CommandContext& ctx) -> Result<Json> {
         return to_json(TRY(read_preferences(ctx.app)));
     });
-    table.add("quiet_focus_set", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("quiet_focus_set", [](const command::CommandContext& ctx) -> Result<Json> {
         return to_json(TRY(write_preferences(ctx.app, ctx.args)));
     });
 }

@@ -34,6 +34,6 @@ Result<Preferences> write_preferences(platform::App& app, const Json& changes);
 
 // "quiet_focus_get" answers the three preferences; "quiet_focus_set" with any of them stores
 // those and answers all three.
-void register_quiet_focus_commands(app::CommandTable& table);
+void register_quiet_focus_commands(command::CommandTable& table);
 
 }  // namespace tandlet::quiet_focus

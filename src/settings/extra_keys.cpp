@@ -20,14 +20,14 @@ ExtraKey count_key(const char* name, int64_t fallback, int64_t min, int64_t max)
 }
 
 Result<SortedJson> read_extra_key(platform::App& app, const ExtraKey& key) {
-    auto path = TRY(window::settings_file_path(app));
-    auto guard = TRY(window::lock_settings_io(window::settings_state(app).io));
-    std::optional<SortedJson> stored = window::read_settings_object(path);
+    auto path = TRY(settings_file_path(app));
+    auto guard = TRY(lock_settings_io(settings_state(app).io));
+    std::optional<SortedJson> stored = read_settings_object(path);
     if (!stored || !stored->contains(key.name)) return key.fallback;
     const SortedJson& value = (*stored)[key.name];
     if (key.valid(value)) return value;
     (*stored)[key.name] = key.fallback;
-    TRY(window::write_json_atomically(path, *stored));
+    TRY(write_json_atomically(path, *stored));
     return key.fallback;
 }
 
@@ -45,16 +45,16 @@ Status write_extra_key(platform::App& app, const ExtraKey& key, const SortedJson
     if (!key.valid(value))
         return fail(ErrorKind::InvalidArgument,
                     fmt::format("invalid value for {}: {}", key.name, value.dump()));
-    auto path = TRY(window::settings_file_path(app));
-    auto guard = TRY(window::lock_settings_io(window::settings_state(app).io));
-    std::optional<SortedJson> stored = window::read_settings_object(path);
+    auto path = TRY(settings_file_path(app));
+    auto guard = TRY(lock_settings_io(settings_state(app).io));
+    std::optional<SortedJson> stored = read_settings_object(path);
     if (!stored) {
         // Never a file the settings cannot be read from: the record it stands for, too.
-        auto settings = window::read_settings_unlocked(path);
-        stored = SortedJson(window::to_json(settings ? *settings : window::default_app_settings()));
+        auto settings = read_settings_unlocked(path);
+        stored = SortedJson(to_json(settings ? *settings : default_app_settings()));
     }
     (*stored)[key.name] = value;
-    return window::write_json_atomically(path, *stored);
+    return write_json_atomically(path, *stored);
 }
 
 }  // namespace tandlet::settings

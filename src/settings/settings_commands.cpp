@@ -4,7 +4,7 @@
 
 #include "settings/settings_file.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 namespace {
 
@@ -79,12 +79,12 @@ Status settings_open(platform::App& app) {
     return {};
 }
 
-void register_settings_commands(app::CommandTable& table) {
-    table.add("settings_get", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_settings_commands(command::CommandTable& table) {
+    table.add("settings_get", [](const command::CommandContext& ctx) -> Result<Json> {
         auto settings = TRY(settings_get(ctx.app));
         return to_json(settings);
     });
-    table.add("settings_save", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("settings_save", [](const command::CommandContext& ctx) -> Result<Json> {
         auto timer_state = TRY(ctx.state<timer::TimerState>());
         auto argument = TRY(ctx.object_arg("settings"));
         auto requested = settings_from_json(argument);
@@ -94,9 +94,9 @@ void register_settings_commands(app::CommandTable& table) {
         auto saved = TRY(settings_save(ctx.app, *timer_state, *requested));
         return to_json(saved);
     });
-    table.add("settings_open", [](const app::CommandContext& ctx) -> Result<Json> {
-        return app::null_reply(settings_open(ctx.app));
+    table.add("settings_open", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(settings_open(ctx.app));
     });
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

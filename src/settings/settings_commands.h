@@ -6,10 +6,10 @@
 #include "common/windows.h"
 #include "platform/platform.h"
 #include "settings/settings_model.h"
-#include "timer/commands.h"
 #include "timer/engine.h"
+#include "timer/timer_service.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 inline constexpr const char* kSettingsChanged = "settings:changed";
 
@@ -24,6 +24,6 @@ Result<AppSettings> settings_save(platform::App& app, timer::TimerState& timer_s
 // Hides the popover, then shows and focuses the settings window. Main thread.
 Status settings_open(platform::App& app);
 
-void register_settings_commands(app::CommandTable& table);
+void register_settings_commands(command::CommandTable& table);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -4,7 +4,7 @@
 
 #include "settings/settings_file.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 namespace {
 
@@ -82,4 +82,4 @@ void SettingsCopy::replace(const AppSettings& saved, const FileStamp& stamp) {
     checked_ = checked;
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

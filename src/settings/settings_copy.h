@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "settings/settings_model.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 // Enough of stat(2) to notice any change: an atomic replace gives a new inode, an edit in
 // place new times or a new size; a missing file has a stamp of its own.
@@ -61,4 +61,4 @@ class SettingsCopy {
     std::chrono::system_clock::time_point checked_;  // when stamp_ was taken
 };
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -18,7 +18,7 @@
 #include "common/json_reader.h"
 #include "common/private_paths.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 namespace {
 
@@ -132,7 +132,7 @@ Result<AppSettings> read_settings_unlocked(const std::filesystem::path& path) {
                     fmt::format("Failed to parse settings {}: {}", path.string(), value.error()));
 
     // Species that no longer exist, or were never valid, become the tomato in the file too,
-    // so the pages and the native pet agree on what is shown.
+    // so the pages and the drawn pet agree on what is shown.
     bool repaired = false;
     if (value->is_object()) {
         auto it = value->find("petSpecies");
@@ -204,4 +204,4 @@ Result<AppSettings> load_app_settings(platform::App& app) {
     return read_settings_unlocked(path);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

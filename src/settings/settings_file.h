@@ -13,7 +13,7 @@
 #include "settings/settings_copy.h"
 #include "settings/settings_model.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 inline constexpr const char* kSettingsFileName = "settings.json";
 inline constexpr const char* kSettingsLockPoisoned = "Settings I/O lock is poisoned";
@@ -66,4 +66,4 @@ Result<AppSettings> load_app_settings(platform::App& app);
 Result<AppSettings> current_app_settings(
     platform::App& app, std::chrono::milliseconds recheck_after = std::chrono::milliseconds{0});
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -8,7 +8,7 @@
 
 #include "common/json_field.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
 namespace {
 
@@ -214,4 +214,4 @@ Result<AppSettings> settings_from_json(const SortedJson& value) {
     return read_record(value);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -8,10 +8,10 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace tandlet::window {
+namespace tandlet::settings {
 
-enum class DisplayMode : uint8_t { MenuBar, Desktop, Notch };
-// The order indexes the native sprite renderer's tables.
+enum class DisplayMode : uint8_t { Tray, Desktop, Notch };
+// The order indexes the sprite renderer's tables.
 enum class PetSpecies : uint8_t { Fox, Kitten, Rabbit, Tomato, Pupply, Pig };
 enum class PixelTheme : uint8_t { Warm, Native, Neon, Pink, Tomato };
 enum class AppLanguage : uint8_t { System, Zh, En };
@@ -21,7 +21,7 @@ struct AppSettings {
     uint32_t short_break_minutes = 5;
     uint32_t long_break_minutes = 15;
     uint32_t long_break_interval = 4;
-    DisplayMode display_mode = DisplayMode::MenuBar;
+    DisplayMode display_mode = DisplayMode::Tray;
     PetSpecies pet_species = PetSpecies::Tomato;
     uint32_t pet_speed = 50;
     uint32_t pet_opacity = 100;
@@ -60,4 +60,4 @@ Json to_json(const AppSettings& settings);
 Result<AppSettings> settings_from_json(const Json& value);
 Result<AppSettings> settings_from_json(const SortedJson& value);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::settings

@@ -4,7 +4,7 @@
 
 #include "native_texts_table.h"  // generated from frontend/src/texts/native.json
 
-namespace tandlet::system {
+namespace tandlet::texts {
 
 namespace {
 
@@ -18,13 +18,14 @@ constexpr NativeTexts kChinese = generated::native_texts_zh();
 
 }  // namespace
 
-TextLanguage resolve_text_language(window::AppLanguage setting, std::string_view system_language) {
+TextLanguage resolve_text_language(settings::AppLanguage setting,
+                                   std::string_view system_language) {
     switch (setting) {
-        case window::AppLanguage::Zh:
+        case settings::AppLanguage::Zh:
             return TextLanguage::Zh;
-        case window::AppLanguage::En:
+        case settings::AppLanguage::En:
             return TextLanguage::En;
-        case window::AppLanguage::System:
+        case settings::AppLanguage::System:
             break;
     }
     return begins_with_zh(system_language) ? TextLanguage::Zh : TextLanguage::En;
@@ -34,4 +35,4 @@ const NativeTexts& native_texts(TextLanguage language) {
     return language == TextLanguage::Zh ? kChinese : kEnglish;
 }
 
-}  // namespace tandlet::system
+}  // namespace tandlet::texts

@@ -8,7 +8,7 @@
 
 #include "settings/settings_model.h"
 
-namespace tandlet::system {
+namespace tandlet::texts {
 
 enum class TextLanguage : uint8_t { En, Zh };
 
@@ -37,8 +37,8 @@ struct NativeTexts {
 
 // The pages' rule: "zh" and "en" as chosen; "system" is Chinese when the desktop's language
 // tag (for example "zh-CN"), lower-cased, begins with "zh", and English otherwise.
-TextLanguage resolve_text_language(window::AppLanguage setting, std::string_view system_language);
+TextLanguage resolve_text_language(settings::AppLanguage setting, std::string_view system_language);
 
 const NativeTexts& native_texts(TextLanguage language);
 
-}  // namespace tandlet::system
+}  // namespace tandlet::texts

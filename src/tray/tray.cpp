@@ -4,10 +4,10 @@
 #include "common/identity.h"
 #include "pet/pet.h"
 #include "settings/settings_commands.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 #include "tray/tray_popover.h"
 
-namespace tandlet::window {
+namespace tandlet::tray {
 
 namespace {
 
@@ -21,7 +21,7 @@ void run_timer_action(platform::App& app, const timer::EngineOperation& operatio
 
 }  // namespace
 
-platform::Menu tray_menu(const system::NativeTexts& texts) {
+platform::Menu tray_menu(const texts::NativeTexts& texts) {
     auto item = [](const char* id, std::string_view label) {
         return platform::MenuItem{id, std::string(label), false};
     };
@@ -34,7 +34,7 @@ platform::Menu tray_menu(const system::NativeTexts& texts) {
     };
 }
 
-Status setup_tray(platform::App& app, AppLanguage language) {
+Status setup_tray(platform::App& app, settings::AppLanguage language) {
     for (const char* label : {kSettingsLabel, kActivityLabel})
         if (app.has_window(label)) register_hide_on_close(app, label);
     if (!app.has_tray(kTrayId)) return {};
@@ -45,10 +45,10 @@ Status setup_tray(platform::App& app, AppLanguage language) {
     return {};
 }
 
-Status apply_tray_language(platform::App& app, AppLanguage language) {
+Status apply_tray_language(platform::App& app, settings::AppLanguage language) {
     if (!app.has_tray(kTrayId)) return {};
-    const system::NativeTexts& texts =
-        system::native_texts(system::resolve_text_language(language, app.system_language()));
+    const texts::NativeTexts& texts =
+        texts::native_texts(texts::resolve_text_language(language, app.system_language()));
     if (Status attached = app.set_tray_menu(kTrayId, tray_menu(texts)); !attached) return attached;
     return app.set_tray_tooltip(kTrayId, std::string(texts.tray_tooltip));
 }
@@ -64,7 +64,7 @@ void handle_tray_event(platform::App& app, const platform::TrayEvent& event) {
     int64_t now = app.monotonic_ms();
     PopoverState& popover = popover_state(app);
     if (!accept_tray_click(popover.last_tray_click_at, now)) return;
-    trigger_menu_bar_pet_happy(app);
+    pet::trigger_tray_pet_happy(app);
 
     if (!app.has_window(kPopoverLabel) && !create_popover(app)) return;
     if (auto visible = app.is_visible(kPopoverLabel); visible && *visible) {
@@ -89,7 +89,7 @@ void handle_tray_menu_event(platform::App& app, const std::string& id) {
     } else if (id == "timer-skip") {
         run_timer_action(app, [](TimerEngine& e) { return e.skip(); });
     } else if (id == "activity-open") {
-        (void)activity_open(app);
+        (void)activity::activity_open(app);
     } else if (id == "settings-open") {
         if (!app.has_window(kSettingsLabel)) return;
         (void)app.show_window(kSettingsLabel);
@@ -99,4 +99,4 @@ void handle_tray_menu_event(platform::App& app, const std::string& id) {
     }
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::tray

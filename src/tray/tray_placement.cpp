@@ -5,7 +5,7 @@
 
 #include "common/rounding.h"
 
-namespace tandlet::window {
+namespace tandlet::tray {
 
 namespace {
 
@@ -69,4 +69,4 @@ platform::PhysicalPosition place_popover(const platform::App& app, const std::st
     return popover_position(click, icon, monitor, size);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::tray

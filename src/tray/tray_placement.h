@@ -1,5 +1,5 @@
 #pragma once
-// Where the popover goes for a tray click: under the menu bar at the click, kept inside the
+// Where the popover goes for a tray click: under the top panel at the click, kept inside the
 // work area of the click's monitor. A panel at the bottom of the screen (common on Linux)
 // turns this around: a click in the lower half of its monitor opens the popover upwards,
 // its bottom on the bottom of the work area.
@@ -8,7 +8,7 @@
 #include "common/windows.h"
 #include "platform/platform.h"
 
-namespace tandlet::window {
+namespace tandlet::tray {
 
 // The click itself when it lies within the tolerance of the icon, else the icon's centre.
 platform::LogicalPosition tray_near_point(platform::LogicalPosition click,
@@ -30,4 +30,4 @@ platform::PhysicalPosition place_popover(const platform::App& app, const std::st
                                          platform::LogicalPosition click,
                                          const platform::Rect& icon);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::tray

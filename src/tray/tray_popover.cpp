@@ -5,7 +5,7 @@
 
 #include "tray/tray_placement.h"
 
-namespace tandlet::window {
+namespace tandlet::tray {
 
 namespace {
 
@@ -111,4 +111,4 @@ void open_popover_under_icon(platform::App& app) {
     open_popover_at(app, *pointer);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::tray

@@ -11,7 +11,7 @@
 #include "common/windows.h"
 #include "platform/platform.h"
 
-namespace tandlet::window {
+namespace tandlet::tray {
 
 inline constexpr int64_t kTrayClickDebounceMs = 150;
 inline constexpr int64_t kFocusLossGraceMs = 250;
@@ -65,4 +65,4 @@ void open_popover_at(platform::App& app, platform::LogicalPosition pointer);
 // where panels keep their icons.
 void open_popover_under_icon(platform::App& app);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::tray

@@ -13,6 +13,6 @@ namespace tandlet::updater {
 void manage_updater_state(platform::App& app);
 
 // The three facilities by name, for the composition root to add to the facility table.
-std::vector<std::pair<std::string, app::CommandHandler>> updater_facilities();
+std::vector<std::pair<std::string, command::CommandHandler>> updater_facilities();
 
 }  // namespace tandlet::updater

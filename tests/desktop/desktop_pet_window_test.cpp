@@ -26,9 +26,9 @@
 namespace tandlet::desktop_test {
 namespace {
 
-using window::PetBehavior;
-using window::PetSpecies;
-using window::PixelTheme;
+using pet::PetBehavior;
+using settings::PetSpecies;
+using settings::PixelTheme;
 
 constexpr uint32_t kBelow = 0xff00ff;  // the window under the pet: magenta
 
@@ -140,7 +140,7 @@ class DesktopPetWindow : public ::testing::Test {
     static std::vector<uint8_t> reference(PetSpecies species, PetBehavior behavior, uint64_t n,
                                           std::optional<std::string> countdown, PixelTheme theme,
                                           uint32_t opacity) {
-        return window::desktop_pet_canvas(
+        return desktop_pet::desktop_pet_canvas(
             species, behavior, n,
             countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme, opacity);
     }
@@ -386,8 +386,8 @@ TEST_F(DesktopPetWindow, APetWhoseMonitorWentIsMovedInsideTheWorkAreaLeft) {
     show(PetSpecies::Rabbit, PetBehavior::Idle, 1, std::nullopt, PixelTheme::Tomato, 100);
     panel.set_screen_change_handler([&] {
         const platform::Rect frame = panel.frame();
-        const auto inside = window::desktop_pet_inside_work_area({frame.x, frame.y + frame.height},
-                                                                 platform::gtk::gdk_monitors());
+        const auto inside = desktop_pet::desktop_pet_inside_work_area(
+            {frame.x, frame.y + frame.height}, platform::gtk::gdk_monitors());
         if (inside) panel.set_top_left(inside->x, inside->y);
     });
     panel.set_top_left(1100, 1024 - 800);  // root (1100, 800): the bottom-right corner

@@ -13,8 +13,8 @@
 
 namespace tandlet::desktop_test {
 
-using window::PetSpecies;
-using window::PixelTheme;
+using settings::PetSpecies;
+using settings::PixelTheme;
 
 // Runs `work` on another thread (as the timer worker and the appearance watcher do) while
 // the main loop serves the stand-in peers.
@@ -57,14 +57,14 @@ struct TrayPetFrame {
     std::optional<platform::TrayCountdown> countdown;
 };
 
-inline TrayPetFrame tray_pet_frame(PetSpecies species, window::PetBehavior behavior, uint64_t n,
+inline TrayPetFrame tray_pet_frame(PetSpecies species, pet::PetBehavior behavior, uint64_t n,
                                    std::optional<std::string_view> countdown) {
-    window::PetRgbaFrame strip = window::menu_bar_pet_rgba_frame_with_render_options(
-        species, behavior, n, countdown, PixelTheme::Tomato, false);
+    pet::PetRgbaFrame strip =
+        pet::pet_rgba_frame(species, behavior, n, countdown, PixelTheme::Tomato, false);
     TrayPetFrame frame{{strip.width, strip.height, strip.rgba},
                        {18, 18, std::vector<uint8_t>(18 * 18 * 4, 0)},
                        std::nullopt};
-    window::draw_pet_frame(frame.pet.rgba, species, behavior, n, window::SpriteCanvas{18, 0});
+    pet::draw_pet_frame(frame.pet.rgba, species, behavior, n, pet::SpriteCanvas{18, 0});
     if (countdown)
         frame.countdown = platform::TrayCountdown{std::string(*countdown), strip.sprite_width};
     return frame;

@@ -74,7 +74,7 @@ bool asks_for_long_work(const Json& request) {
     auto date_arg = [&](const char* key) -> std::optional<date::sys_days> {
         auto it = args->find(key);
         if (it == args->end() || !it->is_string()) return std::nullopt;
-        auto day = data::parse_date_key(it->get<std::string>());
+        auto day = history::parse_date_key(it->get<std::string>());
         return day ? std::optional(*day) : std::nullopt;
     };
     auto start = date_arg("startDate"), end = date_arg("endDate");

@@ -26,7 +26,7 @@ void put(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), text.size());
 }
 
-bool within_ranges(const window::AppSettings& s) {
+bool within_ranges(const settings::AppSettings& s) {
     auto in = [](std::uint32_t v, std::uint32_t low, std::uint32_t high) {
         return v >= low && v <= high;
     };
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::text_of(data, size);
     put(path, text);
 
-    auto first = window::read_settings_unlocked(path);
+    auto first = settings::read_settings_unlocked(path);
     const std::string after = slurp(path);
     if (!first.ok()) {
         const std::string& error = first.error();
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(within_ranges(*first), "normalised settings", text);
     if (after == text) return 0;
 
-    auto second = window::read_settings_unlocked(path);
+    auto second = settings::read_settings_unlocked(path);
     fuzz::check(second.ok(), "a repaired file reads", second.ok() ? "" : second.error());
     fuzz::check(*second == *first, "the repaired file gives the same settings", after);
     fuzz::check(slurp(path) == after, "a repaired file needs no second repair", after);

@@ -39,7 +39,7 @@ inline std::vector<std::string> pet_art(const std::vector<uint8_t>& rgba, uint32
     return rows;
 }
 
-inline std::vector<std::string> pet_art(const window::PetRgbaFrame& frame,
+inline std::vector<std::string> pet_art(const pet::PetRgbaFrame& frame,
                                         const std::map<Rgb, char>& legend) {
     return pet_art(frame.rgba, frame.width, frame.height, legend);
 }

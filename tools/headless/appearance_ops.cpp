@@ -29,10 +29,10 @@ void register_appearance_ops(Driver& driver) {
     });
     // One watcher pass; the driver keeps the watcher's memory between passes. Answers the
     // snapshot announced, or null when nothing changed.
-    auto last = std::make_shared<std::optional<system::AppearanceSnapshot>>();
+    auto last = std::make_shared<std::optional<appearance::AppearanceSnapshot>>();
     driver.add_op("appearanceStep", [last](Driver& d, const Json&) -> Result<Json> {
-        auto announced = system::appearance_watcher_step(d.app(), *last);
-        return announced ? system::to_json(*announced) : Json(nullptr);
+        auto announced = appearance::appearance_watcher_step(d.app(), *last);
+        return announced ? appearance::to_json(*announced) : Json(nullptr);
     });
 }
 

@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "driver.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 #include "whole_number.h"
 
 namespace tandlet::headless {

@@ -46,19 +46,18 @@ Result<platform::PetMouseType> mouse_type(const Json& request) {
 
 Result<Json> render(const Json& r) {
     auto species =
-        TRY(named_value<window::PetSpecies>(r, "species", window::pet_species_from_string));
-    auto behavior =
-        TRY(named_value<window::PetBehavior>(r, "behavior", window::pet_behavior_from_name));
+        TRY(named_value<settings::PetSpecies>(r, "species", settings::pet_species_from_string));
+    auto behavior = TRY(named_value<pet::PetBehavior>(r, "behavior", pet::pet_behavior_from_name));
     auto n = TRY(frame_counter(r));
     std::optional<std::string> countdown;
     if (r.contains("countdown") && !r["countdown"].is_null()) {
         auto text = TRY(Driver::string_field(r, "countdown"));
         countdown = text;
     }
-    window::PixelTheme theme = window::default_app_settings().pixel_theme;
+    settings::PixelTheme theme = settings::default_app_settings().pixel_theme;
     if (r.contains("theme")) {
         auto named =
-            TRY(named_value<window::PixelTheme>(r, "theme", window::pixel_theme_from_string));
+            TRY(named_value<settings::PixelTheme>(r, "theme", settings::pixel_theme_from_string));
         theme = named;
     }
     bool fixed_origin = false;
@@ -66,10 +65,10 @@ Result<Json> render(const Json& r) {
         auto flag = TRY(Driver::bool_field(r, "fixedOrigin"));
         fixed_origin = flag;
     }
-    window::PetRgbaFrame frame = window::menu_bar_pet_rgba_frame_with_render_options(
-        species, behavior, n,
-        countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme,
-        fixed_origin);
+    pet::PetRgbaFrame frame =
+        pet::pet_rgba_frame(species, behavior, n,
+                            countdown ? std::optional<std::string_view>(*countdown) : std::nullopt,
+                            theme, fixed_origin);
     return Json{
         {"width", frame.width}, {"height", frame.height}, {"rgba", base64_encode(frame.rgba)}};
 }
@@ -94,22 +93,22 @@ void register_pet_ops(Driver& driver) {
     driver.add_op("render", [](Driver&, const Json& r) { return render(r); });
 
     // The worker's own frame counter, starting at 1 like the thread's.
-    auto menu_bar_frame = std::make_shared<uint64_t>(1);
-    driver.add_op("menuBarPetStep", [menu_bar_frame](Driver& d, const Json&) -> Result<Json> {
-        window::MenuBarPetStep step =
-            window::menu_bar_pet_worker_step(d.app(), (*menu_bar_frame)++);
+    auto tray_frame = std::make_shared<uint64_t>(1);
+    driver.add_op("menuBarPetStep", [tray_frame](Driver& d, const Json&) -> Result<Json> {
+        pet::TrayPetStep step = pet::tray_pet_worker_step(d.app(), (*tray_frame)++);
         d.app().drain_main_queue();
         Json result = Json::object();
         result["width"] = step.frame.width;
         result["height"] = step.frame.height;
         result["title"] = step.frame.title ? Json(*step.frame.title) : Json(nullptr);
-        result["behavior"] = window::pet_behavior_name(step.behavior);
+        result["behavior"] = pet::pet_behavior_name(step.behavior);
         result["rgba"] = base64_encode(step.frame.rgba);
         return result;
     });
 
     driver.add_op("desktopPetStep", [](Driver& d, const Json&) -> Result<Json> {
-        window::desktop_pet_worker_step(d.app(), window::desktop_pet_worker_settings(d.app()));
+        desktop_pet::desktop_pet_worker_step(d.app(),
+                                             desktop_pet::desktop_pet_worker_settings(d.app()));
         d.app().drain_main_queue();
         return Json(nullptr);
     });

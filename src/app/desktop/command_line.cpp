@@ -175,22 +175,22 @@ Result<CliRequest> parse_command_line(const std::vector<std::string>& args) {
     return request;
 }
 
-CliLanguage cli_language(window::AppLanguage setting, const char* locale) {
+CliLanguage cli_language(settings::AppLanguage setting, const char* locale) {
     // "system" as the pages' web view reads it: the character-type locale ("zh_CN.UTF-8").
-    return system::resolve_text_language(setting, language_tag_of_locale(locale)) ==
-                   system::TextLanguage::Zh
+    return texts::resolve_text_language(setting, language_tag_of_locale(locale)) ==
+                   texts::TextLanguage::Zh
                ? CliLanguage::Chinese
                : CliLanguage::English;
 }
 
 CliLanguage program_language() {
-    auto chosen = window::AppLanguage::System;
-    const auto path = user_config_dir() / window::kSettingsFileName;
+    auto chosen = settings::AppLanguage::System;
+    const auto path = user_config_dir() / settings::kSettingsFileName;
     // Before any instance state exists: a read of its own, with nothing here that writes.
-    if (auto object = window::read_settings_object(path))
+    if (auto object = settings::read_settings_object(path))
         if (auto it = object->find("language"); it != object->end() && it->is_string())
-            chosen = window::app_language_from_string(it->get<std::string>())
-                         .value_or(window::AppLanguage::System);
+            chosen = settings::app_language_from_string(it->get<std::string>())
+                         .value_or(settings::AppLanguage::System);
     return cli_language(chosen, std::setlocale(LC_CTYPE, nullptr));
 }
 

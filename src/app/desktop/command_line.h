@@ -42,7 +42,7 @@ enum class CliLanguage { English, Chinese };
 
 // The language of the settings: "zh", "en", or "system", the character-type `locale` (of
 // setlocale) as the pages read it, Chinese when it names Chinese.
-CliLanguage cli_language(window::AppLanguage setting, const char* locale);
+CliLanguage cli_language(settings::AppLanguage setting, const char* locale);
 // That language for this user's settings ("system" when they cannot be read) and this
 // process's locale. Reads the settings file and never writes it.
 CliLanguage program_language();

@@ -24,17 +24,17 @@ int say(std::ostream& err, const std::string& text, int status) {
 }  // namespace
 
 int export_history(const CliRequest& request, std::ostream& out, std::ostream& err) {
-    auto format = data::export_format(request.export_format);
+    auto format = history::export_format(request.export_format);
     if (!format) return say(err, format.error(), kBadInput);
-    auto range = data::export_range(request.from, request.to);
+    auto range = history::export_range(request.from, request.to);
     if (!range) return say(err, range.error(), kBadInput);
-    const std::filesystem::path database = user_data_dir() / data::kDatabaseFileName;
+    const std::filesystem::path database = user_data_dir() / history::kDatabaseFileName;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(database, ec))
         return say(err, "no focus history at " + database.string(), kBadInput);
-    auto db = data::open_history_read_only(database);
+    auto db = history::open_history_read_only(database);
     if (!db) return say(err, db.error(), kFailed);
-    if (Status written = data::write_history(*db, *format, *range, out); !written)
+    if (Status written = history::write_history(*db, *format, *range, out); !written)
         return say(err, written.error(), kFailed);
     return 0;
 }

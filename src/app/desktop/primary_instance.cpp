@@ -34,16 +34,16 @@ void set_window_icons() {
 
 std::optional<app::InstanceCommand> instance_command(CliAction action) {
     using app::InstanceCommand;
-    constexpr std::pair<CliAction, InstanceCommand> kCommands[] = {
-        {CliAction::Start, InstanceCommand::Start},
-        {CliAction::Pause, InstanceCommand::Pause},
-        {CliAction::Resume, InstanceCommand::Resume},
-        {CliAction::Skip, InstanceCommand::Skip},
-        {CliAction::Reset, InstanceCommand::Reset},
-        {CliAction::Status, InstanceCommand::Status},
-        {CliAction::Settings, InstanceCommand::Settings},
-        {CliAction::Activity, InstanceCommand::Activity},
-        {CliAction::Quit, InstanceCommand::Quit},
+    constexpr std::pair<CliAction, app::InstanceCommand> kCommands[] = {
+        {CliAction::Start, app::InstanceCommand::Start},
+        {CliAction::Pause, app::InstanceCommand::Pause},
+        {CliAction::Resume, app::InstanceCommand::Resume},
+        {CliAction::Skip, app::InstanceCommand::Skip},
+        {CliAction::Reset, app::InstanceCommand::Reset},
+        {CliAction::Status, app::InstanceCommand::Status},
+        {CliAction::Settings, app::InstanceCommand::Settings},
+        {CliAction::Activity, app::InstanceCommand::Activity},
+        {CliAction::Quit, app::InstanceCommand::Quit},
     };
     for (const auto& [cli, command] : kCommands)
         if (cli == action) return command;

@@ -1,6 +1,6 @@
 #pragma once
 // The display's monitors (GdkMonitor) in physical pixels, and the main screen record in
-// macOS-style points. Main thread only.
+// points (origin bottom-left, y up). Main thread only.
 #include <optional>
 #include <vector>
 

@@ -83,8 +83,8 @@ TEST(NotificationWiring, AFocusPeriodEndReachesTheNotificationServer) {
     timer::TimerSnapshot after;
     after.phase = timer::TimerPhase::ShortBreak;
     after.completed_focus_sessions = 1;
-    auto sent =
-        std::async(std::launch::async, [&] { return system::notify_phase_change(app, after); });
+    auto sent = std::async(std::launch::async,
+                           [&] { return notifications::notify_phase_change(app, after); });
     ASSERT_TRUE(spin_until(
         [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     Status status = sent.get();
@@ -161,7 +161,7 @@ TEST(TrayWiring, OpenTimerLeadsTheMenuAndAClickOutsideClosesThePopover) {
 
 TEST(DesktopPetWiring, FloatsInDesktopModeIsHappyOnAClickAndFollowsADrag) {
     auto& app = desktop_app();
-    ASSERT_TRUE(window::show_native_desktop_pet(app).ok());
+    ASSERT_TRUE(desktop_pet::show_desktop_pet(app).ok());
     auto& panel = app.desktop_pet_panel();
     ASSERT_TRUE(spin_until(
         [&] { return panel.window() && gtk_widget_get_mapped(GTK_WIDGET(panel.window())); }));
@@ -174,10 +174,10 @@ TEST(DesktopPetWiring, FloatsInDesktopModeIsHappyOnAClickAndFollowsADrag) {
     })) << x
         << "," << y;
 
-    const uint64_t before = window::pet_mood(app).happy_until_ms.load();
+    const uint64_t before = pet::pet_mood(app).happy_until_ms.load();
     ASSERT_TRUE(xdotool("mousemove 1208 964 click 1"));
-    ASSERT_TRUE(spin_until([&] { return window::pet_mood(app).happy_until_ms.load() > before; }));
-    EXPECT_GT(window::pet_mood(app).happy_until_ms.load(), window::pet_now_ms(app));
+    ASSERT_TRUE(spin_until([&] { return pet::pet_mood(app).happy_until_ms.load() > before; }));
+    EXPECT_GT(pet::pet_mood(app).happy_until_ms.load(), pet::pet_now_ms(app));
 
     ASSERT_TRUE(
         xdotool("mousemove 1208 964 mousedown 1 sleep 0.1 mousemove 1158 914 sleep 0.1 "
@@ -187,10 +187,10 @@ TEST(DesktopPetWiring, FloatsInDesktopModeIsHappyOnAClickAndFollowsADrag) {
         return x == 1048 && y == 804;
     })) << x
         << "," << y;
-    EXPECT_EQ(window::desktop_pet_state(app).x.load(), 1048);
-    EXPECT_EQ(window::desktop_pet_state(app).y.load(), 220);
+    EXPECT_EQ(desktop_pet::desktop_pet_state(app).x.load(), 1048);
+    EXPECT_EQ(desktop_pet::desktop_pet_state(app).y.load(), 220);
 
-    ASSERT_TRUE(window::hide_native_desktop_pet(app).ok());
+    ASSERT_TRUE(desktop_pet::hide_desktop_pet(app).ok());
     ASSERT_TRUE(spin_until([&] { return !gtk_widget_get_visible(GTK_WIDGET(panel.window())); }));
 }
 

@@ -37,7 +37,7 @@ TEST(ActivityWindow, OpenHidesThePopoverAndFocusesActivity) {
 TEST(ActivityWindow, OpenWorksWithoutAPopoverAndFromTheTray) {
     RecordingApp r;
     ASSERT_FALSE(r.app.has_window("popover"));
-    ASSERT_TRUE(window::activity_open(r.app).ok());
+    ASSERT_TRUE(activity::activity_open(r.app).ok());
     EXPECT_TRUE(r.app.windows().at("activity").visible);
     EXPECT_FALSE(r.app.has_window("popover")) << "no popover is created to be hidden";
 }

@@ -16,33 +16,33 @@ const Json kSystemBlue = Json::parse(R"j({"accent":{"red":0,"green":122,"blue":2
 TEST(AppearanceWatcher, AnnouncesFirstPassThenOnlyChanges) {
     RecordingApp r;
     r.take_events();
-    std::optional<system::AppearanceSnapshot> last;
+    std::optional<appearance::AppearanceSnapshot> last;
 
-    ASSERT_TRUE(system::appearance_watcher_step(r.app, last));
+    ASSERT_TRUE(appearance::appearance_watcher_step(r.app, last));
     auto events = r.take_events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "appearance:changed");
     EXPECT_FALSE(events[0].target.has_value()) << "every window";
     EXPECT_EQ(events[0].payload, kSystemBlue);
 
-    EXPECT_FALSE(system::appearance_watcher_step(r.app, last));
+    EXPECT_FALSE(appearance::appearance_watcher_step(r.app, last));
     EXPECT_TRUE(r.take_events().empty());
 
     r.app.set_accent(platform::AccentColor{1, 0.5, 0, 1});
-    ASSERT_TRUE(system::appearance_watcher_step(r.app, last));
+    ASSERT_TRUE(appearance::appearance_watcher_step(r.app, last));
     events = r.take_events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].payload["accent"]["hex"], "#FF8000");
-    EXPECT_FALSE(system::appearance_watcher_step(r.app, last));
+    EXPECT_FALSE(appearance::appearance_watcher_step(r.app, last));
 }
 
 TEST(AppearanceWatcher, FailedSendIsDroppedAndNotRetried) {
     RecordingApp r;
-    std::optional<system::AppearanceSnapshot> last;
+    std::optional<appearance::AppearanceSnapshot> last;
     r.app.set_emit_fails(true);
-    EXPECT_TRUE(system::appearance_watcher_step(r.app, last));
+    EXPECT_TRUE(appearance::appearance_watcher_step(r.app, last));
     r.app.set_emit_fails(false);
-    EXPECT_FALSE(system::appearance_watcher_step(r.app, last));
+    EXPECT_FALSE(appearance::appearance_watcher_step(r.app, last));
 }
 
 TEST(AppearanceGet, AnswersCurrentSnapshotAndFallsBackToDefaultAccent) {

@@ -207,10 +207,10 @@ TEST_F(AwayPause, ACompletedPeriodAfterTheResumeIsRecordedOnce) {
     EXPECT_EQ(state()["phase"], "shortBreak");
     EXPECT_EQ(state()["completedFocusSessions"], 1);
 
-    auto db = data::open_history_read_only(dir.path() / "data" / data::kDatabaseFileName);
+    auto db = history::open_history_read_only(dir.path() / "data" / history::kDatabaseFileName);
     ASSERT_TRUE(db.ok()) << db.error();
     std::ostringstream out;
-    ASSERT_TRUE(data::write_history(*db, data::ExportFormat::Json, {}, out).ok());
+    ASSERT_TRUE(history::write_history(*db, history::ExportFormat::Json, {}, out).ok());
     const Json rows = Json::parse(out.str());
     ASSERT_EQ(rows.size(), 1u) << out.str();
     EXPECT_EQ(rows[0]["duration_seconds"], 1500) << "the period's length, as always";

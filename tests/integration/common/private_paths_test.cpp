@@ -43,7 +43,7 @@ TEST(PrivateFiles, FoldersAndFilesMadeAtFirstUseAreTheUsersAlone) {
     const fs::path data = r.dirs.path() / "data";
 
     auto saved = invoke(r, "settings", "settings_save",
-                        {{"settings", window::to_json(window::default_app_settings())}});
+                        {{"settings", settings::to_json(settings::default_app_settings())}});
     ASSERT_TRUE(saved.ok()) << saved.error();
     auto session = invoke(r, "popover", "focus_session_save",
                           {{"startedAt", "2025-03-07T09:00:00Z"},
@@ -86,7 +86,7 @@ TEST(PrivateFiles, ModesTheUserChoseAreKept) {
 
     (void)app::create_start_windows(r.app);
     ASSERT_TRUE(invoke(r, "settings", "settings_save",
-                       {{"settings", window::to_json(window::default_app_settings())}})
+                       {{"settings", settings::to_json(settings::default_app_settings())}})
                     .ok());
     ASSERT_TRUE(invoke(r, "activity", "focus_daily_summary", {{"date", "2025-03-07"}}).ok());
 

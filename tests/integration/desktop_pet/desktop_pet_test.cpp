@@ -51,12 +51,12 @@ TEST(DesktopPetScreen, AChangedScreenKeepsThePetInsideTheNearestWorkArea) {
          {2500, 120}},
     };
     for (const Case& c : cases) {
-        auto inside = window::desktop_pet_inside_work_area(c.at, c.monitors);
+        auto inside = desktop_pet::desktop_pet_inside_work_area(c.at, c.monitors);
         ASSERT_TRUE(inside) << c.name;
         EXPECT_EQ(inside->x, c.expected.x) << c.name;
         EXPECT_EQ(inside->y, c.expected.y) << c.name;
     }
-    EXPECT_FALSE(window::desktop_pet_inside_work_area({0, 0}, {})) << "no monitors";
+    EXPECT_FALSE(desktop_pet::desktop_pet_inside_work_area({0, 0}, {})) << "no monitors";
 }
 
 TEST(DesktopPetScreen, TheShownPetFollowsAScreenChange) {
@@ -64,25 +64,25 @@ TEST(DesktopPetScreen, TheShownPetFollowsAScreenChange) {
     auto& app = rec.app;
     app.set_monitors(
         {monitor("left", 0, 1920, 27, 1053, true), monitor("right", 1920, 1280, 0, 1080, false)});
-    ASSERT_TRUE(window::show_native_desktop_pet(app).ok());
+    ASSERT_TRUE(desktop_pet::show_desktop_pet(app).ok());
     app.drain_main_queue();
-    ASSERT_TRUE(window::set_native_desktop_pet_position(app, 2900, 500).ok());
+    ASSERT_TRUE(desktop_pet::set_desktop_pet_position(app, 2900, 500).ok());
     app.drain_main_queue();
     app.set_monitors({monitor("left", 0, 1920, 27, 1053, true)});
-    window::keep_desktop_pet_on_screen(app);
+    desktop_pet::keep_desktop_pet_on_screen(app);
     app.drain_main_queue();
     EXPECT_EQ(app.pet().frame().x, 1800);
-    EXPECT_EQ(window::desktop_pet_state(app).x.load(), 1800);
-    EXPECT_EQ(window::desktop_pet_state(app).y.load(), 500);
+    EXPECT_EQ(desktop_pet::desktop_pet_state(app).x.load(), 1800);
+    EXPECT_EQ(desktop_pet::desktop_pet_state(app).y.load(), 500);
 
     // A hidden pet is placed afresh when shown: nothing to do.
-    ASSERT_TRUE(window::hide_native_desktop_pet(app).ok());
+    ASSERT_TRUE(desktop_pet::hide_desktop_pet(app).ok());
     app.drain_main_queue();
-    ASSERT_TRUE(window::set_native_desktop_pet_position(app, 5000, 500).ok());
+    ASSERT_TRUE(desktop_pet::set_desktop_pet_position(app, 5000, 500).ok());
     app.drain_main_queue();
-    window::keep_desktop_pet_on_screen(app);
+    desktop_pet::keep_desktop_pet_on_screen(app);
     app.drain_main_queue();
-    EXPECT_EQ(window::desktop_pet_state(app).x.load(), 5000);
+    EXPECT_EQ(desktop_pet::desktop_pet_state(app).x.load(), 5000);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::string settings_with(const std::string& mode) {
 }
 
 struct DisplayModeFixture : ::testing::Test {
-    void TearDown() override { (void)window::hide_native_desktop_pet(driver.app()); }
+    void TearDown() override { (void)desktop_pet::hide_desktop_pet(driver.app()); }
 
     void start(const std::optional<std::string>& saved_mode = std::nullopt) {
         if (saved_mode) {
@@ -74,7 +74,7 @@ struct DisplayModeFixture : ::testing::Test {
 
 TEST_F(DisplayModeFixture, SavedDesktopModeShowsThePetAtStart) {
     start("desktop");
-    EXPECT_TRUE(window::desktop_pet_state(driver.app()).visible);
+    EXPECT_TRUE(desktop_pet::desktop_pet_state(driver.app()).visible);
     EXPECT_TRUE(desktop_pet_shown());
     EXPECT_EQ(window("pet")["visible"], false);
     EXPECT_EQ(window("notch")["visible"], false);
@@ -101,7 +101,7 @@ TEST_F(DisplayModeFixture, SwitchingModesMovesThePetBetweenSurfaces) {
     EXPECT_TRUE(desktop_pet_shown());
     EXPECT_TRUE(save("menuBar").empty());
     EXPECT_FALSE(desktop_pet_shown());
-    EXPECT_FALSE(window::desktop_pet_state(driver.app()).visible);
+    EXPECT_FALSE(desktop_pet::desktop_pet_state(driver.app()).visible);
 }
 
 TEST_F(DisplayModeFixture, NoMainScreenReportsScreenUnavailable) {

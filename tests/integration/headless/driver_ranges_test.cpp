@@ -182,10 +182,10 @@ TEST_F(DriverRanges, EachFieldTakesItsTypesLimitsAndRefusesBeyond) {
 
 TEST_F(DriverRanges, RenderDrawsTheFrameOfTheExactCounter) {
     auto frame_of = [](uint64_t n) {
-        return base64_encode(window::menu_bar_pet_rgba_frame_with_render_options(
-                                 window::PetSpecies::Fox, window::PetBehavior::Walk, n,
-                                 std::nullopt, window::default_app_settings().pixel_theme, false)
-                                 .rgba);
+        return base64_encode(
+            pet::pet_rgba_frame(settings::PetSpecies::Fox, pet::PetBehavior::Walk, n, std::nullopt,
+                                settings::default_app_settings().pixel_theme, false)
+                .rgba);
     };
     // Above 2^53 a double cannot tell neighbouring counters apart, and their frames differ.
     for (uint64_t n : {uint64_t(9007199254740993u), uint64_t(18446744073709551615u)}) {

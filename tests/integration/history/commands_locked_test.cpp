@@ -18,7 +18,7 @@
 #include "history/sqlite.h"
 #include "platform/headless/headless_app.h"
 #include "support/temp_dir.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 using namespace tandlet;
 
@@ -91,13 +91,13 @@ TEST(LockedHistory, TheMainThreadServesStatusAndTicksWhileTheActivityPageWaits) 
     ASSERT_TRUE(app::create_start_windows(app).ok());
     ASSERT_TRUE(app::run_setup_hook(app, {.start_workers = false}).ok());
     // The lock outlasts anything this test does; the wait is made as long.
-    app.required_state<data::HistoryState>().busy_timeout_ms = 600'000;
+    app.required_state<history::HistoryState>().busy_timeout_ms = 600'000;
     timer::start_timer_worker(app);
     app.drain_main_queue();
 
     const Json today{{"today", "2025-03-07"}};
     ASSERT_TRUE(app::handle_page_request(app, "activity", "focus_statistics", today).ok());
-    auto locker = data::Connection::open((dir.path() / "data" / "tandlet.sqlite3").string());
+    auto locker = history::Connection::open((dir.path() / "data" / "tandlet.sqlite3").string());
     ASSERT_TRUE(locker.ok());
     ASSERT_TRUE(locker->execute_batch("BEGIN EXCLUSIVE").ok());
 
@@ -156,7 +156,7 @@ TEST(LockedHistory, TheMainThreadServesStatusAndTicksWhileTheActivityPageWaits) 
     });
     for (auto& answer : loads) ASSERT_TRUE(answer->result->ok()) << answer->result->error();
     EXPECT_EQ((**loads[3]->result)["totalSessions"], 1);
-    EXPECT_TRUE(data::kept_rows(app).empty());
+    EXPECT_TRUE(history::kept_rows(app).empty());
 
     // --watch printed the running break at the late announcement, not the waiting one.
     app.serve_main_until([&] {
@@ -186,10 +186,10 @@ TEST(LockedHistory, APageGetsTheStoresErrorOnceTheWaitRunsOut) {
     app::register_managed_state(app);
     ASSERT_TRUE(app::create_start_windows(app).ok());
     ASSERT_TRUE(app::run_setup_hook(app, {.start_workers = false}).ok());
-    app.required_state<data::HistoryState>().busy_timeout_ms = 50;
+    app.required_state<history::HistoryState>().busy_timeout_ms = 50;
     const Json today{{"today", "2025-03-07"}};
     ASSERT_TRUE(app::handle_page_request(app, "activity", "focus_streak", today).ok());
-    auto locker = data::Connection::open((dir.path() / "data" / "tandlet.sqlite3").string());
+    auto locker = history::Connection::open((dir.path() / "data" / "tandlet.sqlite3").string());
     ASSERT_TRUE(locker.ok());
     ASSERT_TRUE(locker->execute_batch("BEGIN EXCLUSIVE").ok());
 

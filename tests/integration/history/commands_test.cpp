@@ -17,7 +17,7 @@
 #include "history/store.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 using namespace tandlet;
 using test_support::RecordingApp;
@@ -201,7 +201,7 @@ TEST(DataHistory, RecordingAcrossADaylightSavingChangeUsesEachInstantsOffset) {
                    Case{1743290400000, "2025-03-29T23:55:00+01:00", "2025-03-30T00:20:00+01:00",
                         "2025-03-29"}}) {
         r.app.set_clocks(c.end_ms, std::nullopt);
-        auto session = data::record_completed_focus_session(r.app, 1500);
+        auto session = history::record_completed_focus_session(r.app, 1500);
         ASSERT_TRUE(session.ok()) << session.error();
         EXPECT_EQ(session->started_at, c.started_at);
         EXPECT_EQ(session->ended_at, c.ended_at);
@@ -257,7 +257,7 @@ TEST(DataHistory, StatisticsWaitForConcurrentInsertsInsteadOfFailing) {
 }
 
 // Every stored value of every row, in id order.
-std::vector<std::string> stored_rows(data::Connection& db) {
+std::vector<std::string> stored_rows(history::Connection& db) {
     auto stmt = db.prepare(
         "SELECT id || '|' || started_at || '|' || ended_at || '|' || focus_date || '|' || "
         "duration_seconds || '|' || completed FROM sessions ORDER BY id");
@@ -271,7 +271,7 @@ std::vector<std::string> stored_rows(data::Connection& db) {
     return rows;
 }
 
-std::string single_text(data::Connection& db, const char* sql) {
+std::string single_text(history::Connection& db, const char* sql) {
     auto stmt = db.prepare(sql);
     if (!stmt) return stmt.error();
     auto row = stmt->step();
@@ -287,7 +287,7 @@ TEST(DataHistory, ADatabaseFromBeforeTheTotalsIndexGainsItAndKeepsItsRows) {
     // The schema batch as earlier builds ran it, and rows they wrote.
     std::vector<std::string> before;
     {
-        auto earlier = data::Connection::open(db_path.string());
+        auto earlier = history::Connection::open(db_path.string());
         ASSERT_TRUE(earlier.ok());
         ASSERT_TRUE(earlier->execute_batch(kEarlierSchema).ok());
         ASSERT_TRUE(earlier
@@ -306,7 +306,7 @@ TEST(DataHistory, ADatabaseFromBeforeTheTotalsIndexGainsItAndKeepsItsRows) {
                              R"("todaySessions":1,"totalSessions":2,"currentStreakDays":2,)"
                              R"("longestStreakDays":2})");
 
-    auto db = data::Connection::open(db_path.string());
+    auto db = history::Connection::open(db_path.string());
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(stored_rows(*db), before);
     EXPECT_EQ(single_text(*db,
@@ -315,7 +315,8 @@ TEST(DataHistory, ADatabaseFromBeforeTheTotalsIndexGainsItAndKeepsItsRows) {
               "idx_sessions_day_totals");
     // An earlier build opening the file again runs its own batch and writes as it did.
     ASSERT_TRUE(db->execute_batch(kEarlierSchema).ok());
-    ASSERT_TRUE(data::insert_completed_session(*db, {"2025-03-08T09:00:00+01:00", "w", 60}).ok());
+    ASSERT_TRUE(
+        history::insert_completed_session(*db, {"2025-03-08T09:00:00+01:00", "w", 60}).ok());
     EXPECT_EQ(single_text(*db, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ((*invoke(r, "focus_statistics", {{"today", "2025-03-08"}}))["currentStreakDays"], 3);
 }
@@ -324,9 +325,9 @@ TEST(DataHistory, AnOlderFileHeldByAWriterGainsTheIndexOnceTheWriterIsDone) {
     RecordingApp r;
     const auto db_path = r.dirs.path() / "data" / "tandlet.sqlite3";
     std::filesystem::create_directories(db_path.parent_path());
-    auto writer = data::Connection::open(db_path.string());
+    auto writer = history::Connection::open(db_path.string());
     ASSERT_TRUE(writer.ok());
-    ASSERT_TRUE(writer->set_busy_timeout(data::kBusyTimeoutMs).ok());
+    ASSERT_TRUE(writer->set_busy_timeout(history::kBusyTimeoutMs).ok());
     // The file as earlier builds left it, then a write in progress on it.
     ASSERT_TRUE(writer->execute_batch(kEarlierSchema).ok());
     ASSERT_TRUE(writer
@@ -352,10 +353,10 @@ TEST(DataHistory, AnOlderFileHeldByAWriterGainsTheIndexOnceTheWriterIsDone) {
 
 TEST(DataHistory, AnOlderFileStaysReadableBesideAWriterThatHoldsItPastTheWait) {
     RecordingApp r;
-    r.app.required_state<data::HistoryState>().busy_timeout_ms = 100;
+    r.app.required_state<history::HistoryState>().busy_timeout_ms = 100;
     const auto db_path = r.dirs.path() / "data" / "tandlet.sqlite3";
     std::filesystem::create_directories(db_path.parent_path());
-    auto writer = data::Connection::open(db_path.string());
+    auto writer = history::Connection::open(db_path.string());
     ASSERT_TRUE(writer.ok());
     // A file from before the totals index with one stored day, then a write that goes on
     // beyond every reader's wait.
@@ -402,12 +403,12 @@ TEST(DataHistory, TenThousandPeriodsStoredBesideReadersAreAllKept) {
     // -05:00, so the stored days spread over nearly two years and both sides of midnight.
     const date::sys_days first_day{date::year{2025} / 1 / 1};
     auto period = [&](int i) {
-        const data::SysNanos start = first_day + std::chrono::minutes(97 * i);
+        const history::SysNanos start = first_day + std::chrono::minutes(97 * i);
         const auto offset = std::chrono::hours(i % 2 ? -5 : 1);
         const uint32_t seconds = 60 + uint32_t(i % 1500);
-        return data::NewFocusSession{
-            data::format_rfc3339(start, offset),
-            data::format_rfc3339(start + std::chrono::seconds(seconds), offset), seconds};
+        return history::NewFocusSession{
+            history::format_rfc3339(start, offset),
+            history::format_rfc3339(start + std::chrono::seconds(seconds), offset), seconds};
     };
     uint32_t expected_seconds = 0;
     for (int i = 0; i < kPeriods; ++i) expected_seconds += period(i).duration_seconds;
@@ -419,7 +420,7 @@ TEST(DataHistory, TenThousandPeriodsStoredBesideReadersAreAllKept) {
     std::atomic<bool> writing{true};
     std::string write_error;
     std::thread writer([&] {
-        auto db = data::open_store(r.app);
+        auto db = history::open_store(r.app);
         if (!db) {
             write_error = db.error();
         } else {
@@ -428,7 +429,7 @@ TEST(DataHistory, TenThousandPeriodsStoredBesideReadersAreAllKept) {
             // as usual.
             (void)db->execute_batch("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY");
             for (int i = 0; i < kPeriods && write_error.empty(); ++i)
-                if (auto s = data::insert_completed_session(*db, period(i)); !s)
+                if (auto s = history::insert_completed_session(*db, period(i)); !s)
                     write_error = "period " + std::to_string(i) + ": " + s.error();
         }
         writing = false;

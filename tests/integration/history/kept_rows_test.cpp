@@ -17,7 +17,7 @@
 #include "history/sqlite.h"
 #include "platform/headless/headless_app.h"
 #include "support/temp_dir.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 using namespace tandlet;
 
@@ -67,7 +67,7 @@ void run_phase(platform::headless::HeadlessApp& app) {
 // Each stored row as "start|end|seconds", in id order.
 std::vector<std::string> stored(const std::filesystem::path& root) {
     std::vector<std::string> rows;
-    auto db = data::Connection::open((root / "data" / "tandlet.sqlite3").string());
+    auto db = history::Connection::open((root / "data" / "tandlet.sqlite3").string());
     if (!db) return {db.error()};
     auto stmt = db->prepare(
         "SELECT started_at || '|' || ended_at || '|' || duration_seconds FROM sessions "
@@ -78,18 +78,18 @@ std::vector<std::string> stored(const std::filesystem::path& root) {
     return rows;
 }
 
-std::string line_of(const data::NewFocusSession& row) {
+std::string line_of(const history::NewFocusSession& row) {
     return row.started_at + "|" + row.ended_at + "|" + std::to_string(row.duration_seconds);
 }
 
-std::vector<std::string> lines_of(const std::vector<data::NewFocusSession>& rows) {
+std::vector<std::string> lines_of(const std::vector<history::NewFocusSession>& rows) {
     std::vector<std::string> lines;
     for (const auto& row : rows) lines.push_back(line_of(row));
     return lines;
 }
 
 std::filesystem::path kept_file(const std::filesystem::path& root) {
-    return root / "data" / data::kKeptRowsFileName;
+    return root / "data" / history::kKeptRowsFileName;
 }
 
 size_t unsaved_notices(platform::headless::HeadlessApp& app, const std::string& title) {
@@ -109,7 +109,7 @@ TEST(KeptSessions, ARowThatMetAFullDiskArrivesOnceSpaceReturnsInOrder) {
     run_phase(s.app);  // its break
     ASSERT_EQ(stored(dir.path()).size(), 1u);
 
-    std::vector<data::NewFocusSession> kept;
+    std::vector<history::NewFocusSession> kept;
     {
         FullDisk full;
         testing::internal::CaptureStderr();
@@ -119,11 +119,11 @@ TEST(KeptSessions, ARowThatMetAFullDiskArrivesOnceSpaceReturnsInOrder) {
         EXPECT_NE(err.find("focus session recording failed: Failed to insert focus session: "),
                   std::string::npos)
             << err;
-        kept = data::kept_rows(s.app);
+        kept = history::kept_rows(s.app);
     }
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(stored(dir.path()).size(), 1u);
-    auto in_file = data::read_kept_rows(kept_file(dir.path()));
+    auto in_file = history::read_kept_rows(kept_file(dir.path()));
     ASSERT_TRUE(in_file.ok()) << in_file.error();
     EXPECT_EQ(lines_of(*in_file), lines_of(kept));
     EXPECT_EQ(
@@ -135,7 +135,7 @@ TEST(KeptSessions, ARowThatMetAFullDiskArrivesOnceSpaceReturnsInOrder) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], line_of(kept[0]));
     EXPECT_FALSE(std::filesystem::exists(kept_file(dir.path())));
-    EXPECT_TRUE(data::kept_rows(s.app).empty());
+    EXPECT_TRUE(history::kept_rows(s.app).empty());
 
     run_phase(s.app);  // focus 3
     run_phase(s.app);  // and its break: nothing is written twice
@@ -163,7 +163,7 @@ TEST(KeptSessions, ARowWaitingAWholePhaseIsToldOnceInTheUsersLanguage) {
         testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(unsaved_notices(s.app, "专注记录未保存"), 1u);
-    const auto kept = data::kept_rows(s.app);
+    const auto kept = history::kept_rows(s.app);
     ASSERT_EQ(kept.size(), 2u);
 
     // No phase end needed: the retry comes while rows wait.
@@ -179,28 +179,28 @@ TEST(KeptSessions, ARowWaitingAWholePhaseIsToldOnceInTheUsersLanguage) {
 TEST(KeptSessions, ARowKeptPastTheLockWaitGoesInWhenTheLockIsGone) {
     test_support::TempDir dir;
     Session s(dir.path());
-    s.app.required_state<data::HistoryState>().busy_timeout_ms = 50;
+    s.app.required_state<history::HistoryState>().busy_timeout_ms = 50;
     run_phase(s.app);
     run_phase(s.app);
-    auto locker = data::Connection::open((dir.path() / "data" / "tandlet.sqlite3").string());
+    auto locker = history::Connection::open((dir.path() / "data" / "tandlet.sqlite3").string());
     ASSERT_TRUE(locker.ok());
     ASSERT_TRUE(locker->execute_batch("BEGIN EXCLUSIVE").ok());
     testing::internal::CaptureStderr();
     run_phase(s.app);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("database is locked"), std::string::npos) << err;
-    ASSERT_EQ(data::kept_rows(s.app).size(), 1u);
+    ASSERT_EQ(history::kept_rows(s.app).size(), 1u);
     ASSERT_TRUE(locker->execute_batch("COMMIT").ok());
 
     s.app.advance(kLongestRetryMs);
     s.app.headless_scheduler().run_due();
     EXPECT_EQ(stored(dir.path()).size(), 2u);
-    EXPECT_TRUE(data::kept_rows(s.app).empty());
+    EXPECT_TRUE(history::kept_rows(s.app).empty());
 }
 
 TEST(KeptSessions, TheKeptFileOutlivesTheProgramAndEachRowIsWrittenOnce) {
     test_support::TempDir dir;
-    std::vector<data::NewFocusSession> kept;
+    std::vector<history::NewFocusSession> kept;
     {
         Session s(dir.path());
         run_phase(s.app);  // stored
@@ -209,7 +209,7 @@ TEST(KeptSessions, TheKeptFileOutlivesTheProgramAndEachRowIsWrittenOnce) {
         testing::internal::CaptureStderr();
         run_phase(s.app);  // kept
         testing::internal::GetCapturedStderr();
-        kept = data::kept_rows(s.app);
+        kept = history::kept_rows(s.app);
     }
     ASSERT_EQ(kept.size(), 1u);
     const auto first = stored(dir.path());
@@ -219,9 +219,10 @@ TEST(KeptSessions, TheKeptFileOutlivesTheProgramAndEachRowIsWrittenOnce) {
     ASSERT_TRUE(std::filesystem::exists(kept_file(dir.path())));
     const size_t bar = first[0].find('|');
     const size_t bar2 = first[0].find('|', bar + 1);
-    data::NewFocusSession again{first[0].substr(0, bar), first[0].substr(bar + 1, bar2 - bar - 1),
-                                uint32_t(std::stoul(first[0].substr(bar2 + 1)))};
-    ASSERT_TRUE(data::write_kept_rows(kept_file(dir.path()), {again, kept[0]}).ok());
+    history::NewFocusSession again{first[0].substr(0, bar),
+                                   first[0].substr(bar + 1, bar2 - bar - 1),
+                                   uint32_t(std::stoul(first[0].substr(bar2 + 1)))};
+    ASSERT_TRUE(history::write_kept_rows(kept_file(dir.path()), {again, kept[0]}).ok());
 
     Session restarted(dir.path());  // the next start writes what was kept
     auto rows = stored(dir.path());

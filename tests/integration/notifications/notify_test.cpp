@@ -5,7 +5,7 @@
 #include "notifications/notify.h"
 #include "settings/settings.h"
 #include "support/recording_app.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 using namespace tandlet;
 using platform::headless::Permission;
@@ -48,7 +48,7 @@ struct PhaseChangeNotifications : ::testing::Test {
 
 TEST(NotificationContent, DependsOnlyOnTheNewPhase) {
     using timer::TimerPhase;
-    EXPECT_FALSE(system::notification_content(TimerPhase::Idle));
+    EXPECT_FALSE(notifications::notification_content(TimerPhase::Idle));
     struct Case {
         TimerPhase phase;
         const char* title;
@@ -59,7 +59,7 @@ TEST(NotificationContent, DependsOnlyOnTheNewPhase) {
           Case{TimerPhase::ShortBreak, "Focus complete", "Take a short break."},
           Case{TimerPhase::LongBreak, "Long break unlocked",
                "You finished a full focus cycle. Take a longer break."}}) {
-        auto content = system::notification_content(c.phase);
+        auto content = notifications::notification_content(c.phase);
         ASSERT_TRUE(content);
         EXPECT_EQ(content->title, c.title);
         EXPECT_EQ(content->body, c.body);
@@ -79,11 +79,13 @@ TEST_F(PhaseChangeNotifications, AFullCycleAsksEveryTimeAndPostsWithGlass) {
 
 TEST(NotificationContent, SpeaksChineseFromTheSameTable) {
     using timer::TimerPhase;
-    EXPECT_FALSE(system::notification_content(TimerPhase::Idle, system::TextLanguage::Zh));
-    auto focus = system::notification_content(TimerPhase::ShortBreak, system::TextLanguage::Zh);
+    EXPECT_FALSE(notifications::notification_content(TimerPhase::Idle, texts::TextLanguage::Zh));
+    auto focus =
+        notifications::notification_content(TimerPhase::ShortBreak, texts::TextLanguage::Zh);
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->title, "专注完成");
-    auto long_break = system::notification_content(TimerPhase::LongBreak, system::TextLanguage::Zh);
+    auto long_break =
+        notifications::notification_content(TimerPhase::LongBreak, texts::TextLanguage::Zh);
     ASSERT_TRUE(long_break);
     EXPECT_EQ(long_break->title, "长休息已解锁");
 }
@@ -93,23 +95,23 @@ TEST_F(PhaseChangeNotifications, TextsFollowTheInterfaceLanguage) {
     auto state = r.app.state<timer::TimerState>();
     ASSERT_TRUE(timer::apply_timer_config_and_emit(r.app, *state, {60, 60, 60, 12}).ok());
     struct Case {
-        window::AppLanguage language;
+        settings::AppLanguage language;
         const char* desktop;
         const char* title;
     };
-    for (auto c : {Case{window::AppLanguage::Zh, "en-US", "专注完成"},
-                   Case{window::AppLanguage::En, "zh-CN", "Focus complete"},
-                   Case{window::AppLanguage::System, "zh-CN", "专注完成"},
-                   Case{window::AppLanguage::System, "en-US", "Focus complete"}}) {
-        auto s = window::default_app_settings();
+    for (auto c : {Case{settings::AppLanguage::Zh, "en-US", "专注完成"},
+                   Case{settings::AppLanguage::En, "zh-CN", "Focus complete"},
+                   Case{settings::AppLanguage::System, "zh-CN", "专注完成"},
+                   Case{settings::AppLanguage::System, "en-US", "Focus complete"}}) {
+        auto s = settings::default_app_settings();
         s.language = c.language;
-        write_settings(window::to_json(s).dump());
+        write_settings(settings::to_json(s).dump());
         r.app.set_system_language(c.desktop);
         size_t before = notifier.posted().size();
         EXPECT_EQ(run_phase(), "");
         ASSERT_EQ(notifier.posted().size(), before + 1);
         EXPECT_EQ(notifier.posted().back().title, c.title)
-            << window::to_string(c.language) << " on " << c.desktop;
+            << settings::to_string(c.language) << " on " << c.desktop;
         run_phase();  // the break, back to a waiting focus period
     }
 }
@@ -149,9 +151,9 @@ TEST_F(PhaseChangeNotifications, FailuresGoToStandardErrorAndThePhaseStillChange
 }
 
 TEST_F(PhaseChangeNotifications, NotificationsOffAsksNothingAndPostsNothing) {
-    auto s = window::default_app_settings();
+    auto s = settings::default_app_settings();
     s.notifications_enabled = false;
-    write_settings(window::to_json(s).dump());
+    write_settings(settings::to_json(s).dump());
     EXPECT_EQ(run_phase(), "");
     EXPECT_EQ(notifier.authorization_requests(), 0);
     EXPECT_TRUE(notifier.posted().empty());
@@ -169,17 +171,17 @@ TEST_F(PhaseChangeNotifications, UnreadableSettingsStillNotify) {
 // The phase end reads the settings from their copy in memory: each outside edit between two
 // phase ends is seen, nonsense included, as a fresh read of the file would see it.
 TEST_F(PhaseChangeNotifications, OutsideEditsBetweenPhaseEndsAreSeen) {
-    auto s = window::default_app_settings();
+    auto s = settings::default_app_settings();
     EXPECT_EQ(run_phase(), "");
     s.notifications_enabled = false;
-    write_settings(window::to_json(s).dump());
+    write_settings(settings::to_json(s).dump());
     EXPECT_EQ(run_phase(), "");
     write_settings("[1, 2");
     std::string err = run_phase();
     EXPECT_EQ(err.rfind("failed to load notification settings: Failed to parse settings ", 0), 0u)
         << err;
     s.notifications_enabled = true;
-    write_settings(window::to_json(s).dump());
+    write_settings(settings::to_json(s).dump());
     EXPECT_EQ(run_phase(), "");
     // focus ends (on), break ends (off), focus ends (unreadable: on), break ends (on)
     EXPECT_EQ(posted_titles(),

@@ -9,10 +9,12 @@
 #include "desktop_pet/desktop_pet.h"
 #include "pet/pet.h"
 #include "support/recording_app.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 using namespace tandlet;
-using namespace tandlet::window;
+using namespace tandlet::desktop_pet;
+using namespace tandlet::pet;
+using namespace tandlet::settings;
 using platform::Monitor;
 using platform::PetMouseEvent;
 using platform::PetMouseType;
@@ -25,8 +27,8 @@ class PetSurfaces : public ::testing::Test {
     platform::headless::HeadlessApp& app = rec.app;
     uint64_t n = 1;
 
-    MenuBarPetStep step() {
-        auto s = menu_bar_pet_worker_step(app, n++);
+    TrayPetStep step() {
+        auto s = tray_pet_worker_step(app, n++);
         app.drain_main_queue();
         return s;
     }
@@ -50,8 +52,8 @@ class PetSurfaces : public ::testing::Test {
 TEST_F(PetSurfaces, StartUpFrameIsTheIdlePetTitledTandlet) {
     const auto& tray = app.tray();
     EXPECT_EQ(tray.title, std::optional<std::string>("Tandlet"));
-    auto idle = menu_bar_pet_rgba_frame_with_render_options(
-        PetSpecies::Tomato, PetBehavior::Idle, 0, std::nullopt, PixelTheme::Tomato, false);
+    auto idle = pet_rgba_frame(PetSpecies::Tomato, PetBehavior::Idle, 0, std::nullopt,
+                               PixelTheme::Tomato, false);
     EXPECT_EQ(tray.image.width, 18u);
     EXPECT_EQ(tray.image.rgba, idle.rgba);
     EXPECT_EQ(pet_mood(app).last_interaction_ms.load(), uint64_t(app.wall_ms()));
@@ -66,13 +68,12 @@ TEST_F(PetSurfaces, DozesAfterNinetySecondsAndAClickCheersItUp) {
     EXPECT_EQ(asleep.frame.title, std::optional<std::string>("Tandlet"));
     EXPECT_EQ(app.tray().image.rgba, asleep.frame.rgba);
 
-    trigger_menu_bar_pet_happy(app);  // the icon changes at once
-    EXPECT_EQ(app.tray().image.rgba,
-              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Happy, 0,
-                                                          std::nullopt, PixelTheme::Tomato, false)
-                  .rgba);
+    trigger_tray_pet_happy(app);  // the icon changes at once
+    EXPECT_EQ(app.tray().image.rgba, pet_rgba_frame(PetSpecies::Tomato, PetBehavior::Happy, 0,
+                                                    std::nullopt, PixelTheme::Tomato, false)
+                                         .rgba);
     app.advance(1'000);
-    trigger_menu_bar_pet_happy(app);  // a second click 1 s later
+    trigger_tray_pet_happy(app);  // a second click 1 s later
     app.advance(1'399);
     EXPECT_EQ(step().behavior, PetBehavior::Happy);
     app.advance(1);
@@ -86,10 +87,9 @@ TEST_F(PetSurfaces, WalksWithTheCountdownWhileFocusing) {
     EXPECT_EQ(walking.frame.width, 36u + 5 * 8 + 2);
     EXPECT_EQ(walking.frame.title, std::optional<std::string>(""));
     EXPECT_EQ(app.tray().title, std::optional<std::string>(""));
-    EXPECT_EQ(walking.frame.rgba,
-              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Walk, 1,
-                                                          "25:00", PixelTheme::Tomato, false)
-                  .rgba);
+    EXPECT_EQ(walking.frame.rgba, pet_rgba_frame(PetSpecies::Tomato, PetBehavior::Walk, 1, "25:00",
+                                                 PixelTheme::Tomato, false)
+                                      .rgba);
 
     timer([](timer::TimerEngine& e) { return e.pause(); });
     auto paused = step();
@@ -112,8 +112,8 @@ TEST_F(PetSurfaces, EveryFrameCarriesTheWholePetStandingStillForSquareIcons) {
         const uint64_t at = n;
         auto walking = step();
         ASSERT_EQ(walking.behavior, PetBehavior::Walk);
-        const PetRgbaFrame still = menu_bar_pet_rgba_frame_with_render_options(
-            PetSpecies::Tomato, PetBehavior::Walk, at, std::nullopt, PixelTheme::Tomato, true);
+        const PetRgbaFrame still = pet_rgba_frame(PetSpecies::Tomato, PetBehavior::Walk, at,
+                                                  std::nullopt, PixelTheme::Tomato, true);
         ASSERT_EQ(walking.frame.pet.width, 18u);
         ASSERT_EQ(walking.frame.pet.height, 18u);
         const size_t whole = opaque(still.rgba, still.width, still.width);
@@ -147,21 +147,19 @@ TEST_F(PetSurfaces, SettingsChooseThePetAndUnreadableOnesFallBackToTomato) {
     timer([](timer::TimerEngine& e) { return e.start(); });
     timer([](timer::TimerEngine& e) { return e.pause(); });
     write_settings(settings_json("fox", "neon"));
-    EXPECT_EQ(step().frame.rgba,
-              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Fox, PetBehavior::Idle, 1,
-                                                          "25:00", PixelTheme::Neon, false)
-                  .rgba);
+    EXPECT_EQ(step().frame.rgba, pet_rgba_frame(PetSpecies::Fox, PetBehavior::Idle, 1, "25:00",
+                                                PixelTheme::Neon, false)
+                                     .rgba);
     write_settings("{ not json");
-    EXPECT_EQ(step().frame.rgba,
-              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Idle, 2,
-                                                          "25:00", PixelTheme::Tomato, false)
-                  .rgba);
+    EXPECT_EQ(step().frame.rgba, pet_rgba_frame(PetSpecies::Tomato, PetBehavior::Idle, 2, "25:00",
+                                                PixelTheme::Tomato, false)
+                                     .rgba);
 }
 
 TEST_F(PetSurfaces, AFrameLikeTheOneOnTheIconIsNotSentAgain) {
     const uint64_t start = app.tray().images_set;
     auto frame = [&](uint64_t counter) {
-        auto s = menu_bar_pet_worker_step(app, counter);
+        auto s = tray_pet_worker_step(app, counter);
         app.drain_main_queue();
         return s.frame;
     };
@@ -175,7 +173,7 @@ TEST_F(PetSurfaces, AFrameLikeTheOneOnTheIconIsNotSentAgain) {
     EXPECT_EQ(app.tray().image.rgba, frame(6).rgba);
     EXPECT_EQ(app.tray().images_set, start + 2);
 
-    trigger_menu_bar_pet_happy(app);  // the click's frame is on the icon now
+    trigger_tray_pet_happy(app);  // the click's frame is on the icon now
     app.advance(1'400);
     frame(6);
     EXPECT_EQ(app.tray().images_set, start + 4) << "so the idle frame goes out again";
@@ -183,17 +181,16 @@ TEST_F(PetSurfaces, AFrameLikeTheOneOnTheIconIsNotSentAgain) {
 
 TEST_F(PetSurfaces, TheTrayWorkerRunsEvery550Ms) {
     auto& scheduler = app.headless_scheduler();
-    start_menu_bar_pet_worker(app);
+    start_tray_pet_worker(app);
     EXPECT_EQ(scheduler.next_deadline(), app.monotonic_ms() + 550);
     app.advance(549);
     EXPECT_EQ(scheduler.run_due(), 0u);
     app.advance(1);
     EXPECT_EQ(scheduler.run_due(), 1u);
     app.drain_main_queue();
-    EXPECT_EQ(app.tray().image.rgba,
-              menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, PetBehavior::Idle, 1,
-                                                          std::nullopt, PixelTheme::Tomato, false)
-                  .rgba)
+    EXPECT_EQ(app.tray().image.rgba, pet_rgba_frame(PetSpecies::Tomato, PetBehavior::Idle, 1,
+                                                    std::nullopt, PixelTheme::Tomato, false)
+                                         .rgba)
         << "the worker's first frame is number 1";
     app.advance(2'000);  // a late run is not followed by a burst
     EXPECT_EQ(scheduler.run_due(), 1u);
@@ -228,7 +225,7 @@ TEST_F(PetSurfaces, ShowPlacesThePanelInsideTheWorkArea) {
     };
     for (const Case& c : cases) {
         app.set_monitors({c.primary});
-        ASSERT_TRUE(show_native_desktop_pet(app).ok()) << c.name;
+        ASSERT_TRUE(show_desktop_pet(app).ok()) << c.name;
         app.drain_main_queue();
         const auto& pet = app.pet();
         EXPECT_TRUE(pet.visible()) << c.name;
@@ -242,10 +239,10 @@ TEST_F(PetSurfaces, ShowPlacesThePanelInsideTheWorkArea) {
 }
 
 TEST_F(PetSurfaces, WithoutAPrimaryMonitorThePositionIsKept) {
-    ASSERT_TRUE(set_native_desktop_pet_position(app, -2.5, 200.5).ok());
+    ASSERT_TRUE(set_desktop_pet_position(app, -2.5, 200.5).ok());
     EXPECT_EQ(desktop_pet_state(app).x.load(), -3) << "halves round away from zero";
     EXPECT_EQ(desktop_pet_state(app).y.load(), 201);
-    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    ASSERT_TRUE(show_desktop_pet(app).ok());
     app.drain_main_queue();
     EXPECT_EQ(app.pet().frame().x, -3);
     EXPECT_EQ(app.pet().frame().y + 120, 201);
@@ -258,7 +255,7 @@ TEST_F(PetSurfaces, RendersOnlyWhileShownAndDropsStaleFrames) {
     EXPECT_EQ(desktop_pet_state(app).frame_index.load(), 0u);
 
     app.set_monitors({monitor(0, 27, 1920, 1053)});
-    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    ASSERT_TRUE(show_desktop_pet(app).ok());
     app.drain_main_queue();
     ASSERT_TRUE(app.pet().visible());
     const auto shown = app.pet().image().rgba;
@@ -267,7 +264,7 @@ TEST_F(PetSurfaces, RendersOnlyWhileShownAndDropsStaleFrames) {
     AppSettings walking = default_app_settings();
     walking.pet_opacity = 20;
     desktop_pet_worker_step(app, walking);
-    ASSERT_TRUE(hide_native_desktop_pet(app).ok());
+    ASSERT_TRUE(hide_desktop_pet(app).ok());
     app.drain_main_queue();
     EXPECT_FALSE(app.pet().visible());
     EXPECT_EQ(app.pet().image().rgba, shown);
@@ -278,13 +275,13 @@ TEST_F(PetSurfaces, RendersOnlyWhileShownAndDropsStaleFrames) {
 
 TEST_F(PetSurfaces, TheDesktopWorkerIsScheduledOnlyWhileThePetIsShown) {
     auto& scheduler = app.headless_scheduler();
-    start_native_desktop_pet_worker(app);
+    start_desktop_pet_worker(app);
     EXPECT_EQ(scheduler.pending(), 0u) << "hidden: nothing to draw";
     write_settings(R"({"focusMinutes":25,"shortBreakMinutes":5,"longBreakMinutes":15,)"
                    R"("longBreakInterval":4,"displayMode":"desktop","petSpeed":100,)"
                    R"("petOpacity":100,"notificationsEnabled":true})");
     app.set_monitors({monitor(0, 27, 1920, 1053)});
-    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    ASSERT_TRUE(show_desktop_pet(app).ok());
     app.drain_main_queue();
     const uint64_t first = desktop_pet_state(app).frame_index.load();
     EXPECT_EQ(scheduler.next_deadline(), app.monotonic_ms() + 80) << "speed 100: 80 ms frames";
@@ -293,7 +290,7 @@ TEST_F(PetSurfaces, TheDesktopWorkerIsScheduledOnlyWhileThePetIsShown) {
     app.drain_main_queue();
     EXPECT_EQ(desktop_pet_state(app).frame_index.load(), first + 1);
 
-    ASSERT_TRUE(hide_native_desktop_pet(app).ok());
+    ASSERT_TRUE(hide_desktop_pet(app).ok());
     EXPECT_EQ(scheduler.pending(), 0u);
     app.advance(10'000);
     EXPECT_EQ(scheduler.run_due(), 0u);
@@ -302,7 +299,7 @@ TEST_F(PetSurfaces, TheDesktopWorkerIsScheduledOnlyWhileThePetIsShown) {
 
 TEST_F(PetSurfaces, ClickCheersBothPetsAndDragMovesThePanel) {
     app.set_monitors({monitor(0, 27, 1920, 1053)});
-    ASSERT_TRUE(show_native_desktop_pet(app).ok());
+    ASSERT_TRUE(show_desktop_pet(app).ok());
     app.drain_main_queue();
     auto mouse = [&](PetMouseType type, double wx, double wy, double sx, double sy) {
         app.pet().deliver_mouse(PetMouseEvent{type, wx, wy, sx, sy});

@@ -8,7 +8,7 @@
 #include "desktop_pet/desktop_pet.h"
 #include "settings/settings.h"
 #include "support/recording_app.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;
@@ -24,7 +24,7 @@ std::string slurp(const fs::path& p) {
 }
 
 Json record(const Json& changes = Json::object()) {
-    Json j = window::to_json(window::default_app_settings());
+    Json j = settings::to_json(settings::default_app_settings());
     for (auto& [k, v] : changes.items()) j[k] = v;
     return j;
 }
@@ -106,7 +106,7 @@ TEST_F(SettingsCommands, SaveOverAnInvalidFileReplacesItWithTheRecordAlone) {
 // Showing the desktop pet bumps its visibility generation, so each application is counted.
 TEST_F(SettingsCommands, DisplayModeIsReappliedOnlyWhenItChanged) {
     auto applications = [this] {
-        return window::desktop_pet_state(r.app).visibility_generation.load();
+        return desktop_pet::desktop_pet_state(r.app).visibility_generation.load();
     };
     const auto start = applications();
     ASSERT_TRUE(save(record({{"displayMode", "desktop"}})).ok()) << "fresh: previous is menuBar";
@@ -118,7 +118,7 @@ TEST_F(SettingsCommands, DisplayModeIsReappliedOnlyWhenItChanged) {
     ASSERT_TRUE(save(record({{"displayMode", "desktop"}})).ok());
     EXPECT_EQ(applications(), start + 2) << "an unreadable previous file counts as a change";
     ASSERT_TRUE(save(record()).ok());
-    EXPECT_FALSE(window::desktop_pet_state(r.app).visible.load()) << "back to the menu bar";
+    EXPECT_FALSE(desktop_pet::desktop_pet_state(r.app).visible.load()) << "back to the menu bar";
 }
 
 TEST_F(SettingsCommands, FailedWriteChangesNothingOthersSee) {
@@ -196,7 +196,7 @@ TEST_F(SettingsCommands, ConcurrentReadersNeverSeeAPartialFile) {
     std::atomic<int> reads{0};
     auto locked_reader = [&] {
         while (!done) {
-            auto s = window::load_app_settings(r.app);
+            auto s = settings::load_app_settings(r.app);
             if (!s.ok() || s->focus_minutes < 1 || s->focus_minutes > 60) bad++;
             reads++;
         }
@@ -204,7 +204,7 @@ TEST_F(SettingsCommands, ConcurrentReadersNeverSeeAPartialFile) {
     auto raw_reader = [&] {
         while (!done) {
             SortedJson j = SortedJson::parse(slurp(path), nullptr, false);
-            if (j.is_discarded() || j.size() != 13 || !window::settings_from_json(j).ok()) bad++;
+            if (j.is_discarded() || j.size() != 13 || !settings::settings_from_json(j).ok()) bad++;
             reads++;
         }
     };

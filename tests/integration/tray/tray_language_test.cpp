@@ -22,7 +22,7 @@ const std::vector<std::string> kChinese = {"打开计时器", "开始", "暂停"
                                            "跳过",       "活动", "设置", "退出"};
 
 Json settings_with_language(const char* language) {
-    Json settings = window::to_json(window::default_app_settings());
+    Json settings = settings::to_json(settings::default_app_settings());
     settings["language"] = language;
     return settings;
 }

@@ -71,7 +71,7 @@ TEST_F(TrayFixture, FirstLeftClickCreatesAndShowsThePopoverUnderTheIcon) {
     EXPECT_EQ(popover["alwaysOnTop"], true);
     // Near the right edge: right edges meet; the top is the work area's top.
     EXPECT_EQ(popover["position"], Json({{"x", 1600}, {"y", 32}}));
-    EXPECT_EQ(window::pet_mood(driver.app()).happy_until_ms.load(), uint64_t(kStartWall + 1400));
+    EXPECT_EQ(pet::pet_mood(driver.app()).happy_until_ms.load(), uint64_t(kStartWall + 1400));
 }
 
 TEST_F(TrayFixture, OtherEventsNeitherShowNorCheer) {
@@ -81,7 +81,7 @@ TEST_F(TrayFixture, OtherEventsNeitherShowNorCheer) {
     click(500, 10, "middle");
     for (const char* kind : {"enter", "move", "leave"}) click(500, 10, "left", "up", kind);
     EXPECT_FALSE(windows().contains("popover"));
-    EXPECT_EQ(window::pet_mood(driver.app()).happy_until_ms.load(), 0u);
+    EXPECT_EQ(pet::pet_mood(driver.app()).happy_until_ms.load(), 0u);
 }
 
 TEST_F(TrayFixture, ClicksUnder150MsApartAreOneClick) {
@@ -104,7 +104,7 @@ TEST_F(TrayFixture, VisiblePopoverStaysForARecentNearbyClick) {
     };
     for (auto c : {Case{1500, 1020, true}, Case{2500, 1020, false}, Case{1000, 1200, false}}) {
         // Each case starts without a click to debounce against.
-        **window::popover_state(driver.app()).last_tray_click_at.lock() = std::nullopt;
+        **tray::popover_state(driver.app()).last_tray_click_at.lock() = std::nullopt;
         at(0);
         click(1000, 10);
         ASSERT_TRUE(popover_visible());

@@ -6,7 +6,7 @@
 #include "appearance/appearance.h"
 
 using namespace tandlet;
-using tandlet::system::SystemAccentColor;
+using tandlet::appearance::SystemAccentColor;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(SystemAccentColor, TextsUseRedGreenBlueOnlyAndSerialiseInOrder) {
     auto accent = SystemAccentColor::from_components(0, 0.478, 1, 0.1);
     EXPECT_EQ(accent.css_rgb, "rgb(0 122 255)");
     EXPECT_EQ(accent.hex, "#007AFF");
-    EXPECT_EQ(system::to_json(accent).dump(),
+    EXPECT_EQ(appearance::to_json(accent).dump(),
               R"j({"red":0,"green":122,"blue":255,"alpha":26,"cssRgb":"rgb(0 122 255)",)j"
               R"j("hex":"#007AFF"})j");
     EXPECT_EQ(SystemAccentColor::from_components(0.8, 0.2, 0.0392, 1).hex, "#CC330A")

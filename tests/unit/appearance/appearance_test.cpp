@@ -5,8 +5,8 @@
 #include "appearance/appearance.h"
 
 using namespace tandlet;
-using tandlet::system::AppearanceSnapshot;
-using tandlet::system::SystemAccentColor;
+using tandlet::appearance::AppearanceSnapshot;
+using tandlet::appearance::SystemAccentColor;
 
 namespace {
 
@@ -15,16 +15,17 @@ TEST(AppearanceSnapshot, TakeChangedRemembersOnlyChanges) {
     AppearanceSnapshot red{SystemAccentColor::from_components(1, 0, 0, 1)};
     std::optional<AppearanceSnapshot> last;
 
-    EXPECT_EQ(system::take_changed_appearance_snapshot(last, blue), blue) << "nothing remembered";
+    EXPECT_EQ(appearance::take_changed_appearance_snapshot(last, blue), blue)
+        << "nothing remembered";
     EXPECT_EQ(last, blue);
-    EXPECT_EQ(system::take_changed_appearance_snapshot(last, blue), std::nullopt);
+    EXPECT_EQ(appearance::take_changed_appearance_snapshot(last, blue), std::nullopt);
     EXPECT_EQ(last, blue);
-    EXPECT_EQ(system::take_changed_appearance_snapshot(last, red), red);
+    EXPECT_EQ(appearance::take_changed_appearance_snapshot(last, red), red);
     EXPECT_EQ(last, red);
 
     // Equality covers every field: a different alpha alone is a change.
     AppearanceSnapshot faded{SystemAccentColor::from_components(1, 0, 0, 0.5)};
-    EXPECT_EQ(system::take_changed_appearance_snapshot(last, faded), faded);
+    EXPECT_EQ(appearance::take_changed_appearance_snapshot(last, faded), faded);
 }
 
 }  // namespace

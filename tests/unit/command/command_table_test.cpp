@@ -6,7 +6,7 @@
 #include "support/temp_dir.h"
 
 using namespace tandlet;
-using tandlet::app::CommandContext;
+using tandlet::command::CommandContext;
 
 namespace {
 

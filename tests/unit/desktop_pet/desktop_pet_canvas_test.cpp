@@ -4,7 +4,9 @@
 #include "unit/pet_art.h"
 
 using namespace tandlet;
-using namespace tandlet::window;
+using namespace tandlet::desktop_pet;
+using namespace tandlet::pet;
+using namespace tandlet::settings;
 
 namespace {
 
@@ -29,8 +31,7 @@ Box painted_box(const std::vector<uint8_t>& canvas, int from_row = 0, int to_row
 std::vector<uint8_t> compose(PetSpecies species, PetBehavior behavior, uint64_t n,
                              std::optional<std::string_view> countdown = std::nullopt,
                              uint32_t opacity = 100) {
-    auto frame = menu_bar_pet_rgba_frame_with_render_options(species, behavior, n, std::nullopt,
-                                                             PixelTheme::Tomato, true);
+    auto frame = pet_rgba_frame(species, behavior, n, std::nullopt, PixelTheme::Tomato, true);
     return compose_desktop_pet_canvas(frame, species, behavior, n, countdown, PixelTheme::Tomato,
                                       opacity);
 }

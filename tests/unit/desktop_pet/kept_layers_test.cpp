@@ -10,16 +10,16 @@
 #include "desktop_pet/kept_layers.h"
 
 using namespace tandlet;
-using window::PetBehavior;
-using window::PetSpecies;
-using window::PixelTheme;
+using pet::PetBehavior;
+using settings::PetSpecies;
+using settings::PixelTheme;
 
 namespace {
 
 std::vector<uint8_t> reference(PetSpecies species, PetBehavior behavior, uint64_t n,
                                const std::optional<std::string>& countdown, PixelTheme theme,
                                uint32_t opacity) {
-    return window::desktop_pet_canvas(
+    return desktop_pet::desktop_pet_canvas(
         species, behavior, n,
         countdown ? std::optional<std::string_view>(*countdown) : std::nullopt, theme, opacity);
 }
@@ -48,7 +48,7 @@ TEST(DesktopPetLayers, TogetherAreTheReferenceCanvasAndKeysFollowThePictures) {
                             {pet.key, pet.image, band.key, band.image});
                         ASSERT_EQ(merged.rgba,
                                   reference(s, b, n, countdown, PixelTheme::Neon, opacity))
-                            << window::pet_behavior_name(b) << " n " << n << " opacity " << opacity
+                            << pet::pet_behavior_name(b) << " n " << n << " opacity " << opacity
                             << " countdown " << countdown.value_or("none");
                         auto [at, fresh] = pictures.emplace(pet.key, pet.image->rgba);
                         ASSERT_TRUE(fresh || at->second == pet.image->rgba)

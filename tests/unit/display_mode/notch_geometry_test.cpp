@@ -5,8 +5,8 @@
 #include "display_mode/notch_geometry.h"
 
 using namespace tandlet;
-using system::NotchGeometry;
-using system::ScreenFrame;
+using display_mode::NotchGeometry;
+using display_mode::ScreenFrame;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(NotchGeometry, WindowFrameAndReasonPerScreen) {
          std::nullopt},
     };
     for (const auto& c : cases) {
-        NotchGeometry g = system::notch_geometry_for(c.screen);
+        NotchGeometry g = display_mode::notch_geometry_for(c.screen);
         EXPECT_EQ(g.window_frame, c.window) << c.name;
         EXPECT_EQ(g.has_notch, c.has_notch) << c.name;
         EXPECT_EQ(g.fallback_reason, c.reason) << c.name;
@@ -98,7 +98,7 @@ TEST(NotchGeometry, WindowFrameAndReasonPerScreen) {
 }
 
 TEST(NotchGeometry, NoMainScreenGivesTheUnavailableRecord) {
-    Json j = system::to_json(system::notch_geometry_for(std::nullopt));
+    Json j = display_mode::to_json(display_mode::notch_geometry_for(std::nullopt));
     EXPECT_EQ(j.dump(), R"({"hasNotch":false,)"
                         R"("screenFrame":{"x":0.0,"y":0.0,"width":240.0,"height":64.0},)"
                         R"("visibleFrame":{"x":0.0,"y":0.0,"width":240.0,"height":64.0},)"
@@ -111,7 +111,7 @@ TEST(NotchGeometry, RecordCopiesTheScreenAndSerialisesInOrder) {
     platform::MainScreen s = screen({0, 0, 1800, 1118}, 38, platform::Rect{0, 1080, 800, 38},
                                     platform::Rect{1000, 1080, 800, 38});
     s.safe_area_insets = {38, 1, 2, 3};
-    Json j = system::to_json(system::notch_geometry_for(s));
+    Json j = display_mode::to_json(display_mode::notch_geometry_for(s));
     std::vector<std::string> keys;
     for (auto& [key, value] : j.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"hasNotch", "screenFrame", "visibleFrame",

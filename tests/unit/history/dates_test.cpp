@@ -5,7 +5,7 @@
 
 #include "history/dates.h"
 
-using namespace tandlet::data;
+using namespace tandlet::history;
 using namespace std::chrono;
 
 namespace {

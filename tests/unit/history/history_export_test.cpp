@@ -8,7 +8,7 @@
 #include "support/temp_dir.h"
 
 using namespace tandlet;
-using namespace tandlet::data;
+using namespace tandlet::history;
 
 namespace {
 

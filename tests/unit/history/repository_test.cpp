@@ -9,7 +9,7 @@
 #include "history/repository.h"
 
 using namespace tandlet;
-using namespace tandlet::data;
+using namespace tandlet::history;
 
 namespace {
 

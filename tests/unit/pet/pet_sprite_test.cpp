@@ -8,7 +8,8 @@
 #include "unit/pet_art.h"
 
 using namespace tandlet;
-using namespace tandlet::window;
+using namespace tandlet::pet;
+using namespace tandlet::settings;
 using test_support::hex;
 using test_support::joined;
 using test_support::pet_art;
@@ -49,8 +50,7 @@ std::map<test_support::Rgb, char> legend(PetSpecies species) {
 std::vector<std::string> art(PetSpecies species, PetBehavior behavior, uint64_t n,
                              std::optional<std::string_view> countdown = std::nullopt,
                              PixelTheme theme = PixelTheme::Tomato, bool fixed_origin = false) {
-    return pet_art(menu_bar_pet_rgba_frame_with_render_options(species, behavior, n, countdown,
-                                                               theme, fixed_origin),
+    return pet_art(pet_rgba_frame(species, behavior, n, countdown, theme, fixed_origin),
                    legend(species));
 }
 
@@ -243,11 +243,11 @@ TEST(PetSprite, WalkingBlinksEverySeventhFrame) {
     }
 }
 
-TEST(PetSprite, MenuBarWalkCrossesTheStripAndIsCutAtItsEdge) {
+TEST(PetSprite, TrayWalkCrossesTheStripAndIsCutAtItsEdge) {
     const int offsets[] = {0, 6, 12, 18, 24, 0};
     for (uint64_t n = 0; n < 12; ++n) {
-        auto frame = menu_bar_pet_rgba_frame_with_render_options(
-            PetSpecies::Fox, PetBehavior::Walk, n, std::nullopt, PixelTheme::Tomato, false);
+        auto frame = pet_rgba_frame(PetSpecies::Fox, PetBehavior::Walk, n, std::nullopt,
+                                    PixelTheme::Tomato, false);
         ASSERT_EQ(frame.width, 36u);
         ASSERT_EQ(frame.rgba.size(), 36u * 18 * 4);
         auto rows = pet_art(frame, legend(PetSpecies::Fox));
@@ -306,8 +306,8 @@ TEST(PetSprite, CountdownSitsBesideThePet) {
         {"ab", PetBehavior::Walk, 36, ""},
     };
     for (const Case& c : cases) {
-        auto frame = menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Tomato, c.behavior, 0,
-                                                                 c.text, PixelTheme::Tomato, false);
+        auto frame =
+            pet_rgba_frame(PetSpecies::Tomato, c.behavior, 0, c.text, PixelTheme::Tomato, false);
         EXPECT_EQ(frame.width, c.width) << c.text;
         EXPECT_EQ(frame.height, 18u);
         auto rows = pet_art(frame, legend(PetSpecies::Tomato));
@@ -325,8 +325,7 @@ TEST(PetSprite, CountdownColourFollowsTheTheme) {
                                                       {PixelTheme::Pink, 0xff69b4},
                                                       {PixelTheme::Tomato, 0xf25639}};
     for (auto [theme, colour] : themes) {
-        auto frame = menu_bar_pet_rgba_frame_with_render_options(PetSpecies::Fox, PetBehavior::Idle,
-                                                                 0, "8", theme, false);
+        auto frame = pet_rgba_frame(PetSpecies::Fox, PetBehavior::Idle, 0, "8", theme, false);
         const uint8_t* p = &frame.rgba[(4 * frame.width + 22) * 4];
         EXPECT_EQ(test_support::Rgb(p[0], p[1], p[2]), hex(colour));
         EXPECT_EQ(p[3], 255);

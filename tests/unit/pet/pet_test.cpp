@@ -5,7 +5,7 @@
 #include "pet/pet.h"
 
 using namespace tandlet;
-using namespace tandlet::window;
+using namespace tandlet::pet;
 using timer::TimerPhase;
 using timer::TimerSnapshot;
 
@@ -132,7 +132,7 @@ TEST(PetCountdownText, MinutesAndSecondsWhileAPhaseIsShown) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pet_countdown_text(c.snapshot), c.countdown);
-        EXPECT_EQ(menu_bar_pet_title(c.snapshot), c.title);
+        EXPECT_EQ(tray_pet_title(c.snapshot), c.title);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 
 using namespace tandlet;
-using namespace tandlet::window;
+using namespace tandlet::settings;
 namespace fs = std::filesystem;
 
 namespace {

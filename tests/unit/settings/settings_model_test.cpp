@@ -3,7 +3,7 @@
 #include "settings/settings_model.h"
 
 using namespace tandlet;
-using namespace tandlet::window;
+using namespace tandlet::settings;
 
 namespace {
 

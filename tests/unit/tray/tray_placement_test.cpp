@@ -96,16 +96,16 @@ TEST(PopoverPosition, PlacesTheTopLeftCornerForTheClick) {
          {INT32_MAX, INT32_MAX}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(xy(window::popover_position(c.click, c.icon, c.monitor, size)), xy(c.expected))
+        EXPECT_EQ(xy(tray::popover_position(c.click, c.icon, c.monitor, size)), xy(c.expected))
             << c.name;
 }
 
 TEST(PopoverPosition, NearPointToleranceGrowsWithTheIcon) {
     // A 40-pixel icon gives a tolerance of 160; a small one the minimum of 96.
-    EXPECT_EQ(window::tray_near_point({160, 20}, {-20, 0, 40, 40}).x, 160);
-    EXPECT_EQ(window::tray_near_point({161, 20}, {-20, 0, 40, 40}).x, 0);
-    EXPECT_EQ(window::tray_near_point({108, 12}, {0, 0, 24, 24}).x, 108);
-    EXPECT_EQ(window::tray_near_point({109, 12}, {0, 0, 24, 24}).x, 12);
+    EXPECT_EQ(tray::tray_near_point({160, 20}, {-20, 0, 40, 40}).x, 160);
+    EXPECT_EQ(tray::tray_near_point({161, 20}, {-20, 0, 40, 40}).x, 0);
+    EXPECT_EQ(tray::tray_near_point({108, 12}, {0, 0, 24, 24}).x, 108);
+    EXPECT_EQ(tray::tray_near_point({109, 12}, {0, 0, 24, 24}).x, 12);
 }
 
 struct MonitorLookup : ::testing::Test {
@@ -117,18 +117,18 @@ struct MonitorLookup : ::testing::Test {
 
 TEST_F(MonitorLookup, ClickThenNearPointThenPrimary) {
     app.set_monitors({left, right});
-    EXPECT_EQ(window::tray_click_monitor(app, {2000, 10}, {1990, 0, 24, 24})->position.x, 1920);
+    EXPECT_EQ(tray::tray_click_monitor(app, {2000, 10}, {1990, 0, 24, 24})->position.x, 1920);
     // The click lies off every monitor, the icon's centre on the right one.
-    EXPECT_EQ(window::tray_click_monitor(app, {5000, -50}, {1990, 0, 24, 24})->position.x, 1920);
-    EXPECT_TRUE(window::tray_click_monitor(app, {-500, -500}, {-520, -520, 24, 24})->primary);
+    EXPECT_EQ(tray::tray_click_monitor(app, {5000, -50}, {1990, 0, 24, 24})->position.x, 1920);
+    EXPECT_TRUE(tray::tray_click_monitor(app, {-500, -500}, {-520, -520, 24, 24})->primary);
     app.set_monitors({});
-    EXPECT_FALSE(window::tray_click_monitor(app, {10, 10}, {0, 0, 24, 24}));
+    EXPECT_FALSE(tray::tray_click_monitor(app, {10, 10}, {0, 0, 24, 24}));
 }
 
 TEST_F(MonitorLookup, SizeFallsBackToTheScaledDefaultWhenUnreadable) {
     app.set_monitors({left, right});
     // No such window: 640 x 730 at scale 2, its right edge on the work area's right edge.
-    EXPECT_EQ(xy(window::place_popover(app, "missing", {4400, 10}, {4390, 0, 24, 24})),
+    EXPECT_EQ(xy(tray::place_popover(app, "missing", {4400, 10}, {4390, 0, 24, 24})),
               xy({4480 - 640, 0}));
 }
 

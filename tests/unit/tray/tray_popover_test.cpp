@@ -5,9 +5,9 @@
 #include "tray/tray_popover.h"
 
 using namespace tandlet;
-using window::PopoverShow;
-using window::PopoverShowRecord;
-using window::TrayClickRecord;
+using tray::PopoverShow;
+using tray::PopoverShowRecord;
+using tray::TrayClickRecord;
 
 namespace {
 
@@ -24,19 +24,19 @@ void poison(Record& record) {
 
 TEST(TrayClickDebounce, IgnoresClicksUnder150MsAfterTheLastAcceptedOne) {
     TrayClickRecord record;
-    EXPECT_TRUE(window::accept_tray_click(record, 10'000));
-    EXPECT_FALSE(window::accept_tray_click(record, 10'100));
+    EXPECT_TRUE(tray::accept_tray_click(record, 10'000));
+    EXPECT_FALSE(tray::accept_tray_click(record, 10'100));
     // The ignored click did not move the reference: 150 ms after the accepted one passes.
-    EXPECT_FALSE(window::accept_tray_click(record, 10'149));
-    EXPECT_TRUE(window::accept_tray_click(record, 10'150));
-    EXPECT_TRUE(window::accept_tray_click(record, 10'350));
+    EXPECT_FALSE(tray::accept_tray_click(record, 10'149));
+    EXPECT_TRUE(tray::accept_tray_click(record, 10'150));
+    EXPECT_TRUE(tray::accept_tray_click(record, 10'350));
 }
 
 TEST(TrayClickDebounce, PoisonedRecordLetsEveryClickThrough) {
     TrayClickRecord record;
     poison(record);
-    EXPECT_TRUE(window::accept_tray_click(record, 10'000));
-    EXPECT_TRUE(window::accept_tray_click(record, 10'001));
+    EXPECT_TRUE(tray::accept_tray_click(record, 10'000));
+    EXPECT_TRUE(tray::accept_tray_click(record, 10'001));
 }
 
 TEST(PopoverKeepOpenRule, RecentNearClickKeepsTheVisiblePopoverOpen) {
@@ -53,7 +53,7 @@ TEST(PopoverKeepOpenRule, RecentNearClickKeepsTheVisiblePopoverOpen) {
     for (const auto& c : cases) {
         PopoverShowRecord record;
         **record.lock() = PopoverShow{500, 10, 50'000};
-        EXPECT_EQ(window::keeps_popover_open(record, {500 + c.dx, 10 + c.dy}, 50'000 + c.after_ms),
+        EXPECT_EQ(tray::keeps_popover_open(record, {500 + c.dx, 10 + c.dy}, 50'000 + c.after_ms),
                   c.keeps_open)
             << c.after_ms << " ms, " << c.dx << ", " << c.dy;
     }
@@ -61,23 +61,23 @@ TEST(PopoverKeepOpenRule, RecentNearClickKeepsTheVisiblePopoverOpen) {
 
 TEST(PopoverKeepOpenRule, EmptyOrPoisonedRecordCloses) {
     PopoverShowRecord empty;
-    EXPECT_FALSE(window::keeps_popover_open(empty, {0, 0}, 1));
+    EXPECT_FALSE(tray::keeps_popover_open(empty, {0, 0}, 1));
     PopoverShowRecord poisoned;
     **poisoned.lock() = PopoverShow{0, 0, 0};
     poison(poisoned);
-    EXPECT_FALSE(window::keeps_popover_open(poisoned, {0, 0}, 1));
+    EXPECT_FALSE(tray::keeps_popover_open(poisoned, {0, 0}, 1));
 }
 
 TEST(PopoverFocusLossGrace, OnlyAShowUnder250MsOldIsProtected) {
     PopoverShowRecord record;
-    EXPECT_FALSE(window::shown_within_focus_loss_grace(record, 1'000));
+    EXPECT_FALSE(tray::shown_within_focus_loss_grace(record, 1'000));
     **record.lock() = PopoverShow{0, 0, 1'000};
-    EXPECT_TRUE(window::shown_within_focus_loss_grace(record, 1'100));
-    EXPECT_TRUE(window::shown_within_focus_loss_grace(record, 1'249));
-    EXPECT_FALSE(window::shown_within_focus_loss_grace(record, 1'250));
-    EXPECT_FALSE(window::shown_within_focus_loss_grace(record, 1'300));
+    EXPECT_TRUE(tray::shown_within_focus_loss_grace(record, 1'100));
+    EXPECT_TRUE(tray::shown_within_focus_loss_grace(record, 1'249));
+    EXPECT_FALSE(tray::shown_within_focus_loss_grace(record, 1'250));
+    EXPECT_FALSE(tray::shown_within_focus_loss_grace(record, 1'300));
     poison(record);
-    EXPECT_FALSE(window::shown_within_focus_loss_grace(record, 1'100));
+    EXPECT_FALSE(tray::shown_within_focus_loss_grace(record, 1'100));
 }
 
 }  // namespace

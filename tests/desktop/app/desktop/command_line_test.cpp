@@ -107,7 +107,7 @@ TEST(CommandLine, HelpSpeaksTheProgramsLanguage) {
 
 TEST(CommandLine, TheSystemLanguageIsTheLocaleAsThePagesReadIt) {
     using app::desktop::CliLanguage;
-    using window::AppLanguage;
+    using settings::AppLanguage;
     struct Case {
         AppLanguage setting;
         const char* locale;
@@ -206,18 +206,18 @@ TEST(CommandLine, ExportHistoryReadsWhileAWriterHoldsTheDatabase) {
     EXPECT_FALSE(fs::exists(database)) << "the export creates nothing";
 
     fs::create_directories(database.parent_path());
-    auto writer = data::Connection::open(database.string());
+    auto writer = history::Connection::open(database.string());
     ASSERT_TRUE(writer.ok());
-    ASSERT_TRUE(writer->execute_batch(data::kSessionsSchema).ok());
+    ASSERT_TRUE(writer->execute_batch(history::kSessionsSchema).ok());
     for (const char* started : {"2025-03-06T09:00:00+01:00", "2025-03-07T09:00:00+01:00"})
         ASSERT_TRUE(
-            data::insert_completed_session(*writer, {started, "done, \"well\"", 1500}).ok());
+            history::insert_completed_session(*writer, {started, "done, \"well\"", 1500}).ok());
 
     // The running program is in the middle of a write: the export waits for it and then sees
     // the new row.
     ASSERT_TRUE(writer->execute_batch("BEGIN EXCLUSIVE").ok());
     ASSERT_TRUE(
-        data::insert_completed_session(*writer, {"2025-03-08T09:00:00+01:00", "x", 3000}).ok());
+        history::insert_completed_session(*writer, {"2025-03-08T09:00:00+01:00", "x", 3000}).ok());
     RunningProgram exporter({"--export-history=csv", "--from=2025-03-07"});
     // Once it has the database open it meets the lock; only then does the write finish.
     const fs::path fds = fs::path("/proc") / exporter.pid() / "fd";

@@ -30,7 +30,7 @@ TEST(PopoverKeys, EscapeHidesThePopoverButNoOtherWindow) {
     auto& app = desktop_app();
     ASSERT_TRUE(wait_for_start_pages(app));
     if (!app.has_window("popover")) {
-        ASSERT_TRUE(window::create_popover(app).ok());
+        ASSERT_TRUE(tray::create_popover(app).ok());
     }
 
     ASSERT_TRUE(app.show_window("popover").ok());

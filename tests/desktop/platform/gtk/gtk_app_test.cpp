@@ -106,7 +106,7 @@ TEST_F(DesktopTest, TheAutomaticUpdateCheckFiresWithTheSettingsWindowNeverShown)
         std::lock_guard lock(mutex);
         return asked_by;
     };
-    app::register_facility(app(), "updater:check", [&](const app::CommandContext& ctx) {
+    app::register_facility(app(), "updater:check", [&](const command::CommandContext& ctx) {
         std::lock_guard lock(mutex);
         asked_by.push_back(ctx.window);
         return Result<Json>(Json(nullptr));

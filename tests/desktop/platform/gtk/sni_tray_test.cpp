@@ -22,8 +22,8 @@ namespace tandlet::desktop_test {
 namespace {
 
 using platform::gtk::SniTray;
-using window::PetSpecies;
-using window::PixelTheme;
+using settings::PetSpecies;
+using settings::PixelTheme;
 
 TEST(TrayIcon, RegistersWithALateWatcherServesIconClicksAndMenu) {
     SniTray tray;
@@ -419,7 +419,7 @@ TEST(TrayIcon, TheWalkingPetIsWholeInEveryFrameAndEverySizeIsAWholeNumberScale) 
     ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
     for (uint64_t n = 0; n < 6; ++n) {
         const TrayPetFrame frame =
-            tray_pet_frame(PetSpecies::Tomato, window::PetBehavior::Walk, n, std::nullopt);
+            tray_pet_frame(PetSpecies::Tomato, pet::PetBehavior::Walk, n, std::nullopt);
         show(tray, frame);
         const platform::RgbaImage icon16 = offered_icon(watcher, tray, 16);
         ASSERT_EQ(icon16.width, 16u) << n;
@@ -459,13 +459,13 @@ TEST(TrayIcon, ThePanelWithoutLabelsGetsTheMinutesInTheIconGnomeShellBesideIt) {
         ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
         const bool labels = std::string(host) == "gnome-shell";
         ASSERT_TRUE(spin_for([&] { return tray.labels_drawn() == labels; })) << host;
-        show(tray, tray_pet_frame(PetSpecies::Fox, window::PetBehavior::Idle, 0, "24:13"));
+        show(tray, tray_pet_frame(PetSpecies::Fox, pet::PetBehavior::Idle, 0, "24:13"));
         const platform::RgbaImage icon = offered_icon(watcher, tray, 22);
         ASSERT_EQ(icon.width, 22u);
         // The digits sit under the pet, in the countdown's colour.
         size_t digit_pixels = 0;
         const auto colour = platform::gtk::countdown_colour(
-            tray_pet_frame(PetSpecies::Fox, window::PetBehavior::Idle, 0, "24:13").strip, 18);
+            tray_pet_frame(PetSpecies::Fox, pet::PetBehavior::Idle, 0, "24:13").strip, 18);
         for (uint32_t y = 16; y < 22; ++y)
             for (uint32_t x = 0; x < 22; ++x) {
                 const uint8_t* p = &icon.rgba[(size_t(y) * 22 + x) * 4];
@@ -546,7 +546,7 @@ TEST(TrayIcon, XfcesTrayGetsNoPictureLargerThanItsIconSize) {
         StandInWatcher watcher;
         ASSERT_TRUE(watcher.peer.own("org.kde.StatusNotifierWatcher"));
         ASSERT_TRUE(spin_for([&] { return tray.registered(); }));
-        show(tray, tray_pet_frame(PetSpecies::Fox, window::PetBehavior::Idle, 0, "24:13"));
+        show(tray, tray_pet_frame(PetSpecies::Fox, pet::PetBehavior::Idle, 0, "24:13"));
         std::vector<int> sizes;
         EXPECT_TRUE(spin_for([&] {
             sizes = offered_sizes(watcher, tray);

@@ -52,7 +52,7 @@ TEST(TrayIconImage, ThePetAloneInASquareThatNoPanelSqueezes) {
 }
 
 TEST(TrayIconImage, ThePetIsWholeInEveryFrameOfEveryBehaviourAtEverySize) {
-    using window::PetBehavior;
+    using pet::PetBehavior;
     for (int species = 0; species < 6; ++species)
         for (int behavior = 0; behavior < 5; ++behavior)
             for (uint64_t n = 0; n < 84; ++n)

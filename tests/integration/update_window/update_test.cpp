@@ -2,7 +2,7 @@
 
 #include "app/page_requests.h"
 #include "support/recording_app.h"
-#include "update/update.h"
+#include "update_window/update.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;
@@ -147,7 +147,7 @@ TEST_F(UpdateFixture, FailedSendKeepsTheRequestForTheNextTake) {
 }
 
 TEST_F(UpdateFixture, PoisonedRequestLockIsReportedAndNeverCleared) {
-    auto* state = r.app.state<window::UpdateRequestState>();
+    auto* state = r.app.state<update_window::UpdateRequestState>();
     ASSERT_NE(state, nullptr);
     try {
         auto guard = state->pending.lock();

@@ -4,7 +4,7 @@
 
 #include "app/page_requests.h"
 #include "support/recording_app.h"
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 using namespace tandlet;
 using tandlet::test_support::RecordingApp;

@@ -9,9 +9,9 @@
 #include "common/result.h"
 #include "common/windows.h"
 #include "platform/platform.h"
-#include "update/update_request.h"
+#include "update_window/update_request.h"
 
-namespace tandlet::window {
+namespace tandlet::update_window {
 
 // `requesting_window` is the label of the calling window, supplied by the command layer.
 Status update_open(platform::App& app, const std::string& requesting_window, bool manual);
@@ -25,6 +25,6 @@ Status update_set_title(platform::App& app, const std::string& requesting_window
 // The update window, made when an update check first needs it.
 const platform::WindowSpec& update_window_spec();
 
-void register_update_commands(app::CommandTable& table);
+void register_update_commands(command::CommandTable& table);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::update_window

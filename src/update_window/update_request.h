@@ -6,7 +6,7 @@
 #include "common/poison_mutex.h"
 #include "common/result.h"
 
-namespace tandlet::window {
+namespace tandlet::update_window {
 
 enum class UpdateRequestKind { Automatic, Manual };
 
@@ -25,4 +25,4 @@ Result<UpdateRequestKind> record_update_request(UpdateRequestState& state, bool 
 // Takes the pending kind out, leaving nothing pending.
 Result<std::optional<UpdateRequestKind>> take_update_request(UpdateRequestState& state);
 
-}  // namespace tandlet::window
+}  // namespace tandlet::update_window

@@ -1,6 +1,6 @@
-#include "update/update.h"
+#include "update_window/update.h"
 
-namespace tandlet::window {
+namespace tandlet::update_window {
 
 const platform::WindowSpec& update_window_spec() {
     static const platform::WindowSpec spec = {kUpdateLabel,
@@ -103,26 +103,26 @@ Status update_set_title(platform::App& app, const std::string& requesting_window
     return {};
 }
 
-void register_update_commands(app::CommandTable& table) {
-    table.add("update_open", [](const app::CommandContext& ctx) -> Result<Json> {
+void register_update_commands(command::CommandTable& table) {
+    table.add("update_open", [](const command::CommandContext& ctx) -> Result<Json> {
         auto manual = TRY(ctx.bool_arg("manual"));
-        return app::null_reply(update_open(ctx.app, ctx.window, manual));
+        return command::null_reply(update_open(ctx.app, ctx.window, manual));
     });
-    table.add("update_take_request", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("update_take_request", [](const command::CommandContext& ctx) -> Result<Json> {
         auto state = TRY(ctx.state<UpdateRequestState>());
         auto kind = TRY(update_take_request(*state, ctx.window));
         return to_json(kind);
     });
-    table.add("update_show", [](const app::CommandContext& ctx) -> Result<Json> {
-        return app::null_reply(update_show(ctx.app, ctx.window));
+    table.add("update_show", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(update_show(ctx.app, ctx.window));
     });
-    table.add("update_hide", [](const app::CommandContext& ctx) -> Result<Json> {
-        return app::null_reply(update_hide(ctx.app, ctx.window));
+    table.add("update_hide", [](const command::CommandContext& ctx) -> Result<Json> {
+        return command::null_reply(update_hide(ctx.app, ctx.window));
     });
-    table.add("update_set_title", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("update_set_title", [](const command::CommandContext& ctx) -> Result<Json> {
         auto title = TRY(ctx.string_arg("title"));
-        return app::null_reply(update_set_title(ctx.app, ctx.window, title));
+        return command::null_reply(update_set_title(ctx.app, ctx.window, title));
     });
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::update_window

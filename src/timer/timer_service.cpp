@@ -1,4 +1,4 @@
-#include "timer/commands.h"
+#include "timer/timer_service.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +30,11 @@ void on_phase_end(platform::App& app, const TimerSnapshot& before, const TimerSn
         before.phase == TimerPhase::Focus &&
         (after.phase == TimerPhase::ShortBreak || after.phase == TimerPhase::LongBreak);
     // The period's row names the moment it ended, however long the queue takes.
-    std::optional<data::NewFocusSession> completed;
-    if (focus_completed) completed = data::completed_focus_session(app, before.total_seconds);
+    std::optional<history::NewFocusSession> completed;
+    if (focus_completed) completed = history::completed_focus_session(app, before.total_seconds);
     app.run_in_background([&app, completed = std::move(completed), after] {
         // A row that cannot be written now is kept and written later.
-        if (Status recorded = data::record_phase_end(app, completed); !recorded)
+        if (Status recorded = history::record_phase_end(app, completed); !recorded)
             report_failure("focus session recording failed", recorded.error());
         if (const TimerState* state = app.state<TimerState>(); state && state->announce_phase_end)
             state->announce_phase_end(app, after);
@@ -129,15 +129,15 @@ void start_timer_worker(platform::App& app) {
         if ((*engine)->snapshot().is_running) state.schedule.running_changed(true);
 }
 
-void register_timer_commands(app::CommandTable& table) {
+void register_timer_commands(command::CommandTable& table) {
     auto changing = [](EngineOperation operation) {
-        return [operation](const app::CommandContext& ctx) -> Result<Json> {
+        return [operation](const command::CommandContext& ctx) -> Result<Json> {
             auto state = TRY(ctx.state<TimerState>());
             auto snapshot = TRY(mutate_and_emit(ctx.app, *state, operation));
             return to_json(snapshot);
         };
     };
-    table.add("timer_get_state", [](const app::CommandContext& ctx) -> Result<Json> {
+    table.add("timer_get_state", [](const command::CommandContext& ctx) -> Result<Json> {
         auto state = TRY(ctx.state<TimerState>());
         auto snapshot = TRY(timer_get_state(*state));
         return to_json(snapshot);

@@ -1,8 +1,8 @@
-#include "update/update_request.h"
+#include "update_window/update_request.h"
 
 #include <utility>
 
-namespace tandlet::window {
+namespace tandlet::update_window {
 
 const char* to_string(UpdateRequestKind kind) {
     return kind == UpdateRequestKind::Manual ? "manual" : "automatic";
@@ -27,4 +27,4 @@ Result<std::optional<UpdateRequestKind>> take_update_request(UpdateRequestState&
     return std::exchange(**pending, std::nullopt);
 }
 
-}  // namespace tandlet::window
+}  // namespace tandlet::update_window

@@ -61,6 +61,6 @@ std::optional<TimerSnapshot> timer_worker_step(platform::App& app);
 // From now on the worker is scheduled while the timer runs, one pass for every second due.
 void start_timer_worker(platform::App& app);
 
-void register_timer_commands(app::CommandTable& table);
+void register_timer_commands(command::CommandTable& table);
 
 }  // namespace tandlet::timer
