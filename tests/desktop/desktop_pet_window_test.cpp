@@ -418,12 +418,3 @@ TEST_F(DesktopPetWindow, APetWhoseMonitorWentIsMovedInsideTheWorkAreaLeft) {
 
 }  // namespace
 }  // namespace tandlet::desktop_test
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!gtk_init_check(&argc, &argv)) {
-        std::fputs("no display\n", stderr);
-        return 1;
-    }
-    return RUN_ALL_TESTS();
-}

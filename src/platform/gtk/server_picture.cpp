@@ -104,13 +104,12 @@ std::unique_ptr<ServerPicture> ServerPicture::make(GdkWindow* window, const Rgba
     picture->pixmap_ = XCreatePixmap(display, GDK_WINDOW_XID(window), image.width, image.height,
                                      unsigned(picture->depth_));
     picture->gc_ = XCreateGC(display, picture->pixmap_, 0, nullptr);
-    picture->surface_ = cairo_xlib_surface_create(display, picture->pixmap_, picture->visual_,
-                                                  int(image.width), int(image.height));
+    picture->surface_.reset(cairo_xlib_surface_create(display, picture->pixmap_, picture->visual_,
+                                                      int(image.width), int(image.height)));
     const bool drawn = picture->redraw(image, opaque);
     if (gdk_x11_display_error_trap_pop(gdk_display) != 0 || !drawn) {
         // The pixmap was never made: nothing to free on the server.
-        cairo_surface_destroy(picture->surface_);
-        picture->surface_ = nullptr;
+        picture->surface_.reset();
         picture->pixmap_ = None;
         picture->gc_ = nullptr;
         return nullptr;
@@ -151,13 +150,13 @@ bool ServerPicture::redraw(const RgbaImage& image, bool opaque) {
         cairo_surface_mark_dirty(pixels.get());
         bool drawn = false;
         {
-            Owned<cairo_t, cairo_destroy> cr(cairo_create(surface_));
+            Owned<cairo_t, cairo_destroy> cr(cairo_create(surface_.get()));
             cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
             cairo_set_source_surface(cr.get(), pixels.get(), 0, 0);
             cairo_paint(cr.get());
             drawn = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
         }
-        cairo_surface_flush(surface_);
+        cairo_surface_flush(surface_.get());
         if (!drawn) return false;
     }
     outline_ = outline_of(image);
@@ -165,7 +164,7 @@ bool ServerPicture::redraw(const RgbaImage& image, bool opaque) {
 }
 
 ServerPicture::~ServerPicture() {
-    if (surface_) cairo_surface_destroy(surface_);
+    surface_.reset();  // before the pixmap it draws on
     if (gc_) XFreeGC(display_, gc_);
     // The X server keeps a pixmap that is a window's background until the window lets go.
     if (pixmap_ != None) XFreePixmap(display_, pixmap_);

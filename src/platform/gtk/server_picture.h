@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gtk/owned.h"
 #include "platform/platform.h"
 
 // Xlib names a type of its own Status, as a macro; ours is meant below, so every X header
@@ -39,7 +40,7 @@ class ServerPicture {
 
     Pixmap pixmap() const { return pixmap_; }
     // The same pixmap for cairo, for GTK's own drawing of the window.
-    cairo_surface_t* surface() const { return surface_; }
+    cairo_surface_t* surface() const { return surface_.get(); }
     // The visible pixels: one rectangle per run of a row, rows top to bottom.
     const std::vector<XRectangle>& outline() const { return outline_; }
     unsigned width() const { return width_; }
@@ -54,7 +55,7 @@ class ServerPicture {
     bool words_ = false;  // images go to the X server as they are, without cairo
     Pixmap pixmap_ = None;
     GC gc_ = nullptr;
-    cairo_surface_t* surface_ = nullptr;
+    Owned<cairo_surface_t, cairo_surface_destroy> surface_;
     std::vector<XRectangle> outline_;
     unsigned width_ = 0;
     unsigned height_ = 0;
