@@ -9,13 +9,6 @@ namespace tandlet::headless {
 
 namespace {
 
-template <std::integral T>
-Result<T> integer_field(const Json& request, const char* key) {
-    const Json* value = find_field(request, key);
-    if (!value) return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
-    return whole_number_field<T>(*value, key);
-}
-
 std::optional<int64_t> optional_integer(const Json& request, const char* key, Status& error) {
     if (!request.contains(key)) return std::nullopt;
     auto n = integer_field<int64_t>(request, key);

@@ -26,9 +26,9 @@ Result<T> named_value(const Json& request, const char* key,
 
 // The renderer's 64-bit frame counter, every value from 0 to 2^64 - 1.
 Result<uint64_t> frame_counter(const Json& request) {
-    auto it = request.find("n");
-    if (it == request.end()) return uint64_t(0);
-    const auto n = whole_number<uint64_t>(*it);
+    const Json* given = find_field(request, "n");
+    if (!given) return uint64_t(0);
+    const auto n = whole_number<uint64_t>(*given);
     if (const uint64_t* counter = std::get_if<uint64_t>(&n)) return *counter;
     if (std::get<WholeNumberFault>(n) == WholeNumberFault::NotANumber)
         return fail(ErrorKind::InvalidArgument, "field `n` must be a number");

@@ -42,9 +42,8 @@ void register_presence_ops(Driver& driver) {
         const std::string change = TRY(Driver::string_field(r, "change"));
         auto signal = TRY(signal_named(change));
         int64_t inactive_seconds = 0;
-        if (auto it = r.find("inactiveSeconds"); it != r.end()) {
-            inactive_seconds = TRY(whole_number_field<uint32_t>(*it, "inactiveSeconds"));
-        }
+        if (const Json* given = find_field(r, "inactiveSeconds"))
+            inactive_seconds = TRY(whole_number_field<uint32_t>(*given, "inactiveSeconds"));
         const bool delivered =
             d.app().headless_presence().report({signal, inactive_seconds * 1000});
         return Json{{"delivered", delivered}};
@@ -67,9 +66,7 @@ void register_presence_ops(Driver& driver) {
         return all;
     });
     driver.add_op("notificationAction", [](Driver& d, const Json& r) -> Result<Json> {
-        auto index = r.find("index");
-        if (index == r.end()) return fail(ErrorKind::InvalidArgument, "missing field `index`");
-        const uint32_t n = TRY(whole_number_field<uint32_t>(*index, "index"));
+        const uint32_t n = TRY(integer_field<uint32_t>(r, "index"));
         const std::string action = TRY(Driver::string_field(r, "action"));
         TRY(d.app().headless_notifier().pick_action(n, action));
         return Json(nullptr);

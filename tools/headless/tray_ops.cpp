@@ -14,10 +14,8 @@ using platform::Rect;
 Result<const Json*> member(const Json& object, const char* key, const char* where) {
     if (!object.is_object())
         return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be an object", where));
-    auto it = object.find(key);
-    if (it == object.end())
-        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}.{}`", where, key));
-    return &*it;
+    if (const Json* found = find_field(object, key)) return found;
+    return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}.{}`", where, key));
 }
 
 Result<double> number_member(const Json& object, const char* key, const char* where) {
@@ -51,9 +49,9 @@ Result<Rect> rect_member(const Json& object, const char* key) {
 }
 
 Result<std::optional<Rect>> optional_rect_member(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::optional<Rect>{};
-    auto r = TRY(rect_value(*it, key));
+    const Json* given = find_field(object, key);
+    if (!given || given->is_null()) return std::optional<Rect>{};
+    auto r = TRY(rect_value(*given, key));
     return std::optional<Rect>(r);
 }
 
