@@ -121,24 +121,20 @@ struct HeldReply {
 
 namespace {
 
-// The reply, kept with the link until it is answered; the caller holds it weakly.
-std::weak_ptr<HeldReply> owe(BridgeLink& link, WebKitScriptMessageReply* reply,
-                             JSCContext* context) {
-    auto held = std::make_shared<HeldReply>(
+// The reply, kept with the link until it is answered; the caller holds a ticket.
+OwedReplies<HeldReply>::Ticket owe(BridgeLink& link, WebKitScriptMessageReply* reply,
+                                   JSCContext* context) {
+    return link.owed.owe(
         HeldReply{Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
                       webkit_script_message_reply_ref(reply)),
                   Owned<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
-    link.owed.insert(held);
-    return held;
 }
 
 // Main thread. A reply the link no longer holds went with its window: nobody waits for it.
-// While the link holds it, the link exists.
-void pay(BridgeLink* link, const std::weak_ptr<HeldReply>& owed, const Result<Json>& result) {
-    std::shared_ptr<HeldReply> held = owed.lock();
-    if (!held) return;
-    send_reply(held->reply.get(), held->context.get(), result);
-    link->owed.erase(held);
+void pay(BridgeLink* link, const OwedReplies<HeldReply>::Ticket& owed, const Result<Json>& result) {
+    OwedReplies<HeldReply>::pay(&link->owed, owed, [&](HeldReply& held) {
+        send_reply(held.reply.get(), held.context.get(), result);
+    });
 }
 
 // Answers now, or later from the main thread when the request waits (the history's reads).
@@ -158,7 +154,7 @@ bool waits_on_network(const std::string& cmd) {
 
 void handle_off_main_thread(BridgeLink& link, PageRequest request, WebKitScriptMessageReply* reply,
                             JSCContext* context) {
-    // The closures hold the reply weakly: one still queued at exit keeps no reference.
+    // The closures hold a ticket only: one still queued at exit keeps no reference.
     auto owed = owe(link, reply, context);
     App& app = *link.app;
     link.blocking_threads->start([&app, link = &link, label = link.label,

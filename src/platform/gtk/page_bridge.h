@@ -10,6 +10,7 @@
 
 #include "common/json.h"
 #include "common/work_queue.h"
+#include "platform/gtk/owed_replies.h"
 #include "platform/platform.h"
 
 namespace tandlet::platform::gtk {
@@ -28,9 +29,9 @@ struct BridgeLink {
     // new document starts loading. Main thread.
     std::set<std::string> listening;
     // Replies the page still waits for, owned here alone: an answer still queued when the
-    // window or the program ends holds its reply only weakly, so the reply's references go
-    // with the link instead of staying with a closure that never runs. Main thread.
-    std::set<std::shared_ptr<HeldReply>> owed{};
+    // window or the program ends holds a ticket only, so the reply's references go with the
+    // link instead of staying with a closure that never runs. Main thread.
+    OwedReplies<HeldReply> owed{};
 };
 
 // A user content manager for one window, with the scripts and the handler installed.
