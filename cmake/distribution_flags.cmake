@@ -12,6 +12,12 @@ endforeach()
 foreach(kind CFLAGS CXXFLAGS)
   string(REGEX REPLACE "-ffile-prefix-map=[^ ]*" "" debian_${kind} "${debian_${kind}}")
 endforeach()
+# Line tables only (-g1) for the debug information: backtraces and profiles need no more, the
+# package strips it anyway, and the full information took a quarter of every compile. The
+# code generated is the same.
+foreach(kind CFLAGS CXXFLAGS)
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" debian_${kind} "${debian_${kind}}")
+endforeach()
 set(CMAKE_C_FLAGS "${CMAKE_C_FLAGS} ${debian_CFLAGS} ${debian_CPPFLAGS}")
 set(CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS} ${debian_CXXFLAGS} ${debian_CPPFLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} ${debian_LDFLAGS}")

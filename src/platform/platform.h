@@ -121,6 +121,10 @@ struct RgbaImage {
     uint32_t height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, straight (not premultiplied) alpha
 
+    // Not empty, and the pixels fill the stated size exactly.
+    bool well_formed() const {
+        return width != 0 && height != 0 && rgba.size() == size_t(width) * height * 4;
+    }
     bool operator==(const RgbaImage&) const = default;
 };
 

@@ -14,6 +14,10 @@ endif()
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
 
+# Every source compiles in batches (a unity build): the headers are read and their templates
+# instrumented once per batch, which more than halves this second compile of the sources.
+set(CMAKE_UNITY_BUILD ON)
+
 # Undefined behaviour stays recoverable in the code so that a report can be suppressed
 # (UBSAN_OPTIONS=suppressions=...) when a pass must look past a fault already known; the
 # targets stop at the first report unless told otherwise (fuzz_support.cpp).

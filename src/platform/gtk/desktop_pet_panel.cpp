@@ -16,11 +16,6 @@ namespace tandlet::platform::gtk {
 
 namespace {
 
-bool well_formed(const RgbaImage& image) {
-    return image.width != 0 && image.height != 0 &&
-           image.rgba.size() == size_t(image.width) * image.height * 4;
-}
-
 // More pet pictures than a species and behaviour have: the settings changed meanwhile.
 constexpr size_t kMaxKeptPictures = 128;
 
@@ -100,7 +95,7 @@ Status DesktopPetPanel::create(const RgbaImage& image) {
 }
 
 void DesktopPetPanel::set_image(const RgbaImage& image) {
-    if (!well_formed(image)) return;  // a malformed frame leaves the last good one on screen
+    if (!image.well_formed()) return;  // a malformed frame leaves the last good one on screen
     // An animation repeats frames: one like the picture on screen is not drawn again.
     if (pet_ && layers_.pet && !layers_.countdown && layers_.pet->width == image.width &&
         layers_.pet->height == image.height && layers_.pet->rgba == image.rgba)

@@ -9,9 +9,9 @@ namespace tandlet::platform::gtk {
 
 namespace {
 
-bool well_formed(const RgbaImage& image) {
-    return image.width != 0 && image.height != 0 && image.width <= 0x7fff &&
-           image.height <= 0x7fff && image.rgba.size() == size_t(image.width) * image.height * 4;
+// Well formed, and within the X server's 16-bit sizes.
+bool fits_x(const RgbaImage& image) {
+    return image.well_formed() && image.width <= 0x7fff && image.height <= 0x7fff;
 }
 
 // Premultiplied ARGB in native-endian 32-bit words, as cairo and the X server's 24- and
@@ -89,7 +89,7 @@ GC copying_gc(Display* display, Window window) {
 
 std::unique_ptr<ServerPicture> ServerPicture::make(GdkWindow* window, const RgbaImage& image,
                                                    bool opaque) {
-    if (!well_formed(image) || !window || !GDK_IS_X11_WINDOW(window)) return nullptr;
+    if (!fits_x(image) || !window || !GDK_IS_X11_WINDOW(window)) return nullptr;
     GdkDisplay* gdk_display = gdk_window_get_display(window);
     GdkVisual* visual = gdk_window_get_visual(window);
     std::unique_ptr<ServerPicture> picture(new ServerPicture);
@@ -118,7 +118,7 @@ std::unique_ptr<ServerPicture> ServerPicture::make(GdkWindow* window, const Rgba
 }
 
 bool ServerPicture::redraw(const RgbaImage& image, bool opaque) {
-    if (!well_formed(image) || image.width != width_ || image.height != height_ || !surface_)
+    if (!fits_x(image) || image.width != width_ || image.height != height_ || !surface_)
         return false;
     if (words_) {
         std::vector<uint32_t> words(size_t(image.width) * image.height);

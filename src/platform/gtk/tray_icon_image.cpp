@@ -20,11 +20,6 @@ uint32_t visible_centre(const RgbaImage& frame, uint32_t width) {
     return first > last ? width / 2 : (first + last + 1) / 2;
 }
 
-bool well_formed(const RgbaImage& image) {
-    return image.width > 0 && image.height > 0 &&
-           image.rgba.size() == size_t(image.width) * image.height * 4;
-}
-
 // Digits 3 x 5, rows top first, bit 2 = left column.
 constexpr uint8_t kDigits[10][5] = {
     {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
@@ -153,7 +148,7 @@ std::string countdown_minutes(std::string_view countdown) {
 }
 
 std::array<uint8_t, 3> countdown_colour(const RgbaImage& frame, uint32_t pet_width) {
-    if (well_formed(frame))
+    if (frame.well_formed())
         for (uint32_t x = pet_width; x < frame.width; ++x)
             for (uint32_t y = 0; y < frame.height; ++y) {
                 const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + x) * 4];
@@ -204,7 +199,7 @@ TrayIconLayout tray_icon_layout(const TrayIconArt& art, int size) {
 }
 
 RgbaImage tray_icon_at(const TrayIconArt& art, int size) {
-    if (!well_formed(art.pet) || size <= 0) return {};
+    if (!art.pet.well_formed() || size <= 0) return {};
     const TrayIconLayout layout = tray_icon_layout(art, size);
     Canvas canvas(size);
     draw_pet(canvas, art.pet, Box{layout.box_x, layout.box_y, layout.box_side}, layout.pet_x,
