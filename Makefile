@@ -1,6 +1,7 @@
 # The two entry points of the README. Both install what is missing first: `run` what
 # building and running need, `test` the test tools as well (scripts/setup --tests).
-.PHONY: setup setup-tests pages compile build run test fuzz bench headless package
+.PHONY: setup setup-tests pages compile build run test test-back-end test-pages fuzz bench \
+        headless package
 
 JOBS ?= $(shell nproc)
 
@@ -10,7 +11,15 @@ setup:
 setup-tests:
 	./scripts/setup --tests
 
-pages:
+# The pages are built again only when something they are built or type-checked from (a file
+# or folder) is newer than the last build.
+PAGE_INPUTS := $(shell find frontend/src frontend/dev frontend/tests 2>/dev/null) \
+  $(wildcard $(addprefix frontend/,index.html package.json package-lock.json tsconfig.json \
+                                   vite.config.ts))
+
+pages: frontend/dist/index.html
+
+frontend/dist/index.html: $(PAGE_INPUTS)
 	@if [ -f frontend/package.json ]; then npm --prefix frontend run build; fi
 
 # The build itself, for targets whose set-up has run: built as the package is (see
@@ -32,13 +41,21 @@ headless: build
 	./build/tandlet-headless --config-dir "$(HEADLESS_STATE)/config" --data-dir "$(HEADLESS_STATE)/data"
 
 # Every test, a short pass of every fuzz target, then the Debian package built and checked
-# (lintian, desktop-file-validate, appstreamcli).
+# (lintian, desktop-file-validate, appstreamcli). The back end's tests and the pages' run side
+# by side, as the desktop tests mostly wait on their X server and buses; each one's output is
+# printed whole when it ends.
 test: setup-tests
 	@$(MAKE) --no-print-directory compile
-	cd build && ctest --output-on-failure -j $(JOBS)
-	@if [ -f frontend/package.json ]; then npm --prefix frontend test; fi
+	@$(MAKE) --no-print-directory -j2 --output-sync=target test-back-end test-pages
 	JOBS=$(JOBS) tests/fuzz/run-fuzz --smoke
 	JOBS=$(JOBS) ./scripts/package --check
+
+# The two halves of the tests, for a build that has been made.
+test-back-end:
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-pages:
+	@if [ -f frontend/package.json ]; then npm --prefix frontend test; fi
 
 # Every fuzz target in turn (or those in FUZZ_TARGETS), FUZZ_SECONDS each (60 unless given)
 # or FUZZ_RUNS runs each; built with clang and the sanitizers in build-fuzz/.

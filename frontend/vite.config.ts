@@ -47,5 +47,8 @@ export default defineConfig({
     // The browser checks' workers mostly wait on Chromium: with two or more, their two files
     // run side by side even where vitest would leave a core for itself.
     maxWorkers: Math.max(2, availableParallelism() - 1),
+    // The test files share their worker's modules rather than loading them again for each
+    // file: that was most of the page tests' time. Each test sets up the state it reads.
+    isolate: false,
   },
 });

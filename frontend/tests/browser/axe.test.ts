@@ -4,7 +4,7 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { describe, it } from "vitest";
 import { chromiumPages } from "./chromium";
 import { FIXED_CONTRAST_PAIRS, pairKey } from "./fixedColours";
 import { LANGUAGES, openView, restyle, THEMES, VIEW_STATES } from "./views";
@@ -52,12 +52,14 @@ async function axeFindings(page: Page, contrastOnly: boolean): Promise<Finding[]
 
 const pages = chromiumPages();
 
-describe("axe-core in Chromium", () => {
+// The views are checked side by side, each in a page (and stand-in back end) of its own: the
+// checks mostly wait on the browser's frames and page loads.
+describe.concurrent("axe-core in Chromium", () => {
   // Every rule in the first theme of each language; the colours of the other themes change
   // only what the contrast rule looks at. A view reloads only when its state keeps unsaved
   // edits (a saved theme would not reach it); otherwise the stand-in saves the next one.
   for (const view of VIEW_STATES) {
-    it(`finds nothing serious in ${view.name}, in both languages and every theme`, async () => {
+    it(`finds nothing serious in ${view.name}, in both languages and every theme`, async ({ expect }) => {
       const found: string[] = [];
       let page: Page | null = null;
       try {
