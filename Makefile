@@ -1,7 +1,7 @@
 # The two entry points of the README. Both install what is missing first: `run` what
 # building and running need, `test` the test tools as well (scripts/setup --tests).
-.PHONY: setup setup-tests pages compile build run test test-back-end test-pages fuzz bench \
-        headless package
+.PHONY: setup setup-tests pages compile build run test test-back-end test-pages test-fuzz \
+        test-package fuzz bench headless package
 
 JOBS ?= $(shell nproc)
 
@@ -40,22 +40,28 @@ headless: build
 	mkdir -p "$(HEADLESS_STATE)/config" "$(HEADLESS_STATE)/data"
 	./build/tandlet-headless --config-dir "$(HEADLESS_STATE)/config" --data-dir "$(HEADLESS_STATE)/data"
 
-# Every test, a short pass of every fuzz target, then the Debian package built and checked
+# Every test, a short pass of every fuzz target, and the Debian package built and checked
 # (lintian, desktop-file-validate, appstreamcli). The back end's tests and the pages' run side
-# by side, as the desktop tests mostly wait on their X server and buses; each one's output is
-# printed whole when it ends.
+# by side, as both mostly wait (the desktop tests on their X server and buses, the page checks
+# on Chromium); each one's output is printed whole when it ends.
 test: setup-tests
 	@$(MAKE) --no-print-directory compile
 	@$(MAKE) --no-print-directory -j2 --output-sync=target test-back-end test-pages
-	JOBS=$(JOBS) tests/fuzz/run-fuzz --smoke
-	JOBS=$(JOBS) ./scripts/package --check
+	@$(MAKE) --no-print-directory test-fuzz
+	@$(MAKE) --no-print-directory test-package
 
-# The two halves of the tests, for a build that has been made.
+# The steps of `make test` after the build, each on its own.
 test-back-end:
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 test-pages:
 	@if [ -f frontend/package.json ]; then npm --prefix frontend test; fi
+
+test-fuzz:
+	JOBS=$(JOBS) tests/fuzz/run-fuzz --smoke
+
+test-package:
+	JOBS=$(JOBS) ./scripts/package --check
 
 # Every fuzz target in turn (or those in FUZZ_TARGETS), FUZZ_SECONDS each (60 unless given)
 # or FUZZ_RUNS runs each; built with clang and the sanitizers in build-fuzz/.
