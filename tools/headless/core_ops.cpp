@@ -11,7 +11,7 @@ namespace {
 
 std::optional<int64_t> optional_integer(const Json& request, const char* key, Status& error) {
     if (!request.contains(key)) return std::nullopt;
-    auto n = integer_field<int64_t>(request, key);
+    auto n = Driver::integer_field<int64_t>(request, key);
     if (!n) {
         error = std::move(n).take_error();
         return std::nullopt;
@@ -58,7 +58,7 @@ void register_core_ops(Driver& driver) {
     driver.add_op("tick", [](Driver& d, const Json& r) -> Result<Json> {
         uint64_t count = 1;
         if (r.contains("count")) {
-            auto n = TRY(integer_field<uint64_t>(r, "count"));
+            auto n = TRY(Driver::integer_field<uint64_t>(r, "count"));
             count = n;
         }
         Json last = nullptr;
@@ -78,7 +78,7 @@ void register_core_ops(Driver& driver) {
         return Json(nullptr);
     });
     driver.add_op("advance", [](Driver& d, const Json& r) -> Result<Json> {
-        auto ms = TRY(integer_field<int64_t>(r, "ms"));
+        auto ms = TRY(Driver::integer_field<int64_t>(r, "ms"));
         d.app().advance(ms);
         return Json(nullptr);
     });

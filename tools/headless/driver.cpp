@@ -84,14 +84,17 @@ namespace {
 // be" the wording given.
 template <class T>
 Result<T> request_field(const Json& request, const char* key, const char* must_be) {
-    auto field = read_field<T>(request, key);
-    if (field) return *field;
-    if (field.fault == FieldFault::Missing)
-        return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
+    const Json* value = TRY(Driver::required_field(request, key));
+    if (auto field = field_value<T>(*value)) return *field;
     return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be {}", key, must_be));
 }
 
 }  // namespace
+
+Result<const Json*> Driver::required_field(const Json& request, const char* key) {
+    if (const Json* value = find_field(request, key)) return value;
+    return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
+}
 
 Result<std::string> Driver::string_field(const Json& request, const char* key) {
     return request_field<std::string>(request, key, "a string");

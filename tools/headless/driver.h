@@ -10,6 +10,7 @@
 #include "common/json.h"
 #include "common/result.h"
 #include "platform/headless/headless_app.h"
+#include "whole_number.h"
 
 namespace tandlet::headless {
 
@@ -30,6 +31,13 @@ class Driver {
     void add_op(const std::string& name, DriverOp op) { ops_[name] = std::move(op); }
 
     // Request field helpers: errors name the missing or mistyped field.
+    // The value at `key`, whatever its type, or "missing field `key`".
+    static Result<const Json*> required_field(const Json& request, const char* key);
+    template <std::integral T>
+    static Result<T> integer_field(const Json& request, const char* key) {
+        const Json* value = TRY(required_field(request, key));
+        return whole_number_field<T>(*value, key);
+    }
     static Result<std::string> string_field(const Json& request, const char* key);
     static Result<double> number_field(const Json& request, const char* key);
     static Result<bool> bool_field(const Json& request, const char* key);

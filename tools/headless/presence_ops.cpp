@@ -66,7 +66,7 @@ void register_presence_ops(Driver& driver) {
         return all;
     });
     driver.add_op("notificationAction", [](Driver& d, const Json& r) -> Result<Json> {
-        const uint32_t n = TRY(integer_field<uint32_t>(r, "index"));
+        const uint32_t n = TRY(Driver::integer_field<uint32_t>(r, "index"));
         const std::string action = TRY(Driver::string_field(r, "action"));
         TRY(d.app().headless_notifier().pick_action(n, action));
         return Json(nullptr);

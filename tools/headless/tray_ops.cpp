@@ -80,13 +80,11 @@ Result<platform::TrayEvent> tray_event(const Json& r) {
                                                {"enter", TrayEventKind::Enter},
                                                {"move", TrayEventKind::Move},
                                                {"leave", TrayEventKind::Leave}}));
-    auto position = member(r, "position", "request");
-    if (!position) return fail(ErrorKind::InvalidArgument, "missing field `position`");
-    auto x = TRY(number_member(**position, "x", "position"));
-    auto y = TRY(number_member(**position, "y", "position"));
-    auto rect = member(r, "rect", "request");
-    if (!rect) return fail(ErrorKind::InvalidArgument, "missing field `rect`");
-    auto icon = TRY(rect_value(**rect, "rect"));
+    const Json* position = TRY(Driver::required_field(r, "position"));
+    auto x = TRY(number_member(*position, "x", "position"));
+    auto y = TRY(number_member(*position, "y", "position"));
+    const Json* rect = TRY(Driver::required_field(r, "rect"));
+    auto icon = TRY(rect_value(*rect, "rect"));
     e.button = button;
     e.state = state;
     e.kind = kind;
@@ -209,12 +207,11 @@ void register_tray_ops(Driver& driver) {
         return Json(nullptr);
     });
     driver.add_op("monitors", [](Driver& d, const Json& r) -> Result<Json> {
-        auto it = r.find("monitors");
-        if (it == r.end()) return fail(ErrorKind::InvalidArgument, "missing field `monitors`");
-        if (!it->is_array())
+        const Json* list = TRY(Driver::required_field(r, "monitors"));
+        if (!list->is_array())
             return fail(ErrorKind::InvalidArgument, "field `monitors` must be an array");
         std::vector<platform::Monitor> monitors;
-        for (const Json& m : *it) {
+        for (const Json& m : *list) {
             auto monitor = TRY(monitor_value(m));
             monitors.push_back(std::move(monitor));
         }
@@ -222,9 +219,8 @@ void register_tray_ops(Driver& driver) {
         return Json(nullptr);
     });
     driver.add_op("mainScreen", [](Driver& d, const Json& r) -> Result<Json> {
-        auto it = r.find("screen");
-        if (it == r.end()) return fail(ErrorKind::InvalidArgument, "missing field `screen`");
-        auto screen = TRY(main_screen_value(*it));
+        const Json* given = TRY(Driver::required_field(r, "screen"));
+        auto screen = TRY(main_screen_value(*given));
         d.app().set_main_screen(std::move(screen));
         return Json(nullptr);
     });

@@ -68,12 +68,4 @@ Result<T> whole_number_field(const Json& value, std::string_view name) {
     return fail(ErrorKind::InvalidArgument, fmt::format("field `{}` must be an integer", name));
 }
 
-// A request's integer field: "missing field" when it is absent, else as above.
-template <std::integral T>
-Result<T> integer_field(const Json& request, const char* key) {
-    const Json* value = find_field(request, key);
-    if (!value) return fail(ErrorKind::InvalidArgument, fmt::format("missing field `{}`", key));
-    return whole_number_field<T>(*value, key);
-}
-
 }  // namespace tandlet::headless
